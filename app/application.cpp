@@ -1,0 +1,42 @@
+#include "app/application.h"
+
+#include "app/module_init.h"
+#include "platform/message_boxes.h"
+#include "platform/session_end.h"
+#include "ui/lyrics_pane.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+
+#include <memory>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(chordlamp);
+}
+
+int runChordlamp(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    initResources();
+    watchForSessionEnd();
+    initializeModule();
+
+    std::unique_ptr<TForm1> window;
+    guarded([&] {
+        try {
+            window = std::make_unique<TForm1>();
+        } catch (...) {
+            Form1 = nullptr;
+            throw;
+        }
+    });
+    if (window) {
+        window->show();
+        window->RichEdit1->setFocus();
+        guarded([&] { QApplication::exec(); });
+    }
+    window.reset();
+    finalizeModule();
+    return 0;
+}

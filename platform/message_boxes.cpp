@@ -1,0 +1,117 @@
+#include "platform/message_boxes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<void(MessageKind, const QString &)> &presenter()
+{
+    static std::function<void(MessageKind, const QString &)> instance;
+    return instance;
+}
+
+// Runs a modal box and gives the activation back to the window that was
+// active before, so the lyrics pane keeps receiving page turns.
+void runModal(QDialog &box)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    box.exec();
+    if (previous) {
+        previous->activateWindow();
+        previous->raise();
+    }
+}
+
+} // namespace
+
+QString applicationTitleFor(const QString &executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString applicationTitle()
+{
+    return applicationTitleFor(QCoreApplication::applicationFilePath());
+}
+
+QString errorDisplayText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void setMessagePresenter(std::function<void(MessageKind, const QString &)> recorder)
+{
+    presenter() = std::move(recorder);
+}
+
+void showErrorDisplay(const QString &message)
+{
+    const QString text = errorDisplayText(message);
+    if (presenter()) {
+        presenter()(MessageKind::ErrorDisplay, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok);
+    runModal(box);
+}
+
+void showPlainMessage(const QString &message)
+{
+    if (presenter()) {
+        presenter()(MessageKind::PlainMessage, message);
+        return;
+    }
+    QDialog box;
+    box.setWindowTitle(applicationTitle());
+    box.setModal(true);
+    auto *layout = new QVBoxLayout(&box);
+    auto *label = new QLabel(message, &box);
+    label->setWordWrap(true);
+    label->setFont(QApplication::font("QMessageBoxLabel"));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int halfScreen = screen ? screen->availableGeometry().width() / 2 : 640;
+    label->setMaximumWidth(halfScreen);
+    layout->addWidget(label);
+    auto *buttons = new QDialogButtonBox(&box);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    box.adjustSize();
+    if (screen) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->geometry().center());
+        box.move(frame.topLeft());
+    }
+    // Escape rejects a QDialog; either way the box just closes.
+    runModal(box);
+}
+
+void showFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        showErrorDisplay(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorDisplay(QString());
+    }
+}

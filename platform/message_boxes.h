@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+// The application title: the executable's file name without its folder, cut
+// at its first ".", every character after the first in lower case.
+QString applicationTitleFor(const QString &executablePath);
+
+// The title of this process, from its own executable.
+QString applicationTitle();
+
+// The error display's text: a "." is appended when the message is not empty
+// and its last character's code is above that of ".".
+QString errorDisplayText(const QString &message);
+
+// The error display: modal box captioned with the title, error icon, one OK.
+void showErrorDisplay(const QString &message);
+
+// The plain message box: modal, centred on the screen, no icon, one "OK"
+// button answering Enter and Escape, text wrapped to half the screen width.
+void showPlainMessage(const QString &message);
+
+enum class MessageKind { ErrorDisplay, PlainMessage };
+
+// Replaces both boxes by a recorder (tests drive the program without modal
+// loops); an empty function restores the real boxes.
+void setMessagePresenter(std::function<void(MessageKind, const QString &)> presenter);
+
+// Shows a caught failure in the error display. The only catch site is guarded().
+void showFailure(const std::exception_ptr &failure);
+
+// Runs one handler, tick or creation handler: a failure ends it and is shown by
+// the error display; nothing escapes into Qt's event loop.
+template <typename Handler>
+void guarded(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+}

@@ -1,0 +1,3 @@
+#include "store/settings.h"
+
+LineList SettingsList;

@@ -1,0 +1,3 @@
+#include "store/song_library.h"
+
+LineList SongList;

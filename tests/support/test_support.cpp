@@ -1,0 +1,69 @@
+#include "test_support.h"
+
+#include "app/module_init.h"
+#include "footswitch/page_turn.h"
+#include "footswitch/serial_link.h"
+
+#include <QDir>
+#include <QFile>
+
+TempWorkDir::TempWorkDir() : previous_(QDir::currentPath())
+{
+    if (dir_.isValid())
+        QDir::setCurrent(dir_.path());
+}
+
+TempWorkDir::~TempWorkDir()
+{
+    QDir::setCurrent(previous_);
+}
+
+MessageRecorder::MessageRecorder()
+{
+    setMessagePresenter([this](MessageKind kind, const QString &text) { messages.append({kind, text}); });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    setMessagePresenter({});
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList result;
+    for (const auto &message : messages)
+        result << message.second;
+    return result;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
+void resetProgramState()
+{
+    initializeModule();
+    ComPortName[3] = '1';
+    PortFailed = 0;
+    BytesRead = 0;
+    SwitchDelayTicks = 30;
+    TicksSinceTurn = 50;
+    SequenceNumber = 0;
+    CurrentEcho = '0';
+    PreviousEcho = '0';
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/message_boxes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private temporary folder made the current directory for the life of the
+// object; the previous current directory comes back afterwards.
+class TempWorkDir
+{
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    bool isValid() const { return dir_.isValid(); }
+    // The folder's path, without a trailing "/".
+    QString path() const { return dir_.path(); }
+    // path() + "/" + name.
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Records every error display and plain message box instead of showing them.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    // Every message so far, with the box that showed it.
+    QList<QPair<MessageKind, QString>> messages;
+    // The texts only.
+    QStringList texts() const;
+};
+
+// Writes bytes to a file, replacing it; false on failure.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+// The whole content of a file; a null array when it cannot be read.
+QByteArray readBytes(const QString &path);
+
+// Resets the program's module state to its start values, as at process start.
+void resetProgramState();

@@ -1,0 +1,153 @@
+// window-shot: waits until a top-level window with the given caption is
+// viewable on the X display, saves a screenshot of the screen, prints the
+// window's geometry and optionally asks the window to close.
+//
+//   window-shot --title "Chordlamp V1.0" [--out shot.png] [--timeout 30] [--close]
+//
+// Exit status: 0 found (and saved), 1 not found in time, 2 usage or X error.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+QByteArray windowName(Display *display, Window window)
+{
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QByteArray name;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success && data) {
+        name = QByteArray(reinterpret_cast<char *>(data), int(count));
+        XFree(data);
+    }
+    if (name.isEmpty()) {
+        char *plain = nullptr;
+        if (XFetchName(display, window, &plain) && plain) {
+            name = plain;
+            XFree(plain);
+        }
+    }
+    return name;
+}
+
+Window findWindow(Display *display, Window parent, const QByteArray &title, int depth)
+{
+    Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (windowName(display, children[i]) == title)
+            found = children[i];
+        else if (depth > 0)
+            found = findWindow(display, children[i], title, depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool saveScreen(Display *display, const char *path)
+{
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage *image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            shot.setPixel(x, y, qRgb((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff));
+        }
+    XDestroyImage(image);
+    return shot.save(QString::fromLocal8Bit(path));
+}
+
+void askToClose(Display *display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QByteArray title;
+    const char *out = nullptr;
+    double timeout = 30;
+    bool close = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--title") && i + 1 < argc)
+            title = argv[++i];
+        else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc)
+            timeout = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--close"))
+            close = true;
+        else {
+            std::fprintf(stderr, "usage: window-shot --title TITLE [--out FILE.png] [--timeout SECONDS] [--close]\n");
+            return 2;
+        }
+    }
+    Display *display = XOpenDisplay(nullptr);
+    if (!display || title.isEmpty()) {
+        std::fprintf(stderr, "window-shot: no X display or no title\n");
+        return 2;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    Window window = 0;
+    while (!(window = findWindow(display, DefaultRootWindow(display), title, 2))) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "window-shot: no window \"%s\" within %.0f s\n", title.constData(), timeout);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Give the window time to paint its first frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::printf("window %d %d %d %d\n", x, y, attributes.width, attributes.height);
+    if (out && !saveScreen(display, out)) {
+        std::fprintf(stderr, "window-shot: could not save %s\n", out);
+        return 2;
+    }
+    if (out)
+        std::printf("screenshot %s\n", out);
+    if (close)
+        askToClose(display, window);
+    XCloseDisplay(display);
+    return 0;
+}

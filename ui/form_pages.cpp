@@ -1,0 +1,9 @@
+#include "ui/main_window.h"
+
+void TForm1::Help1Click(QObject *)
+{
+}
+
+void TForm1::Contact1Click(QObject *)
+{
+}

@@ -1,0 +1,5 @@
+#include "ui/main_window.h"
+
+void TForm1::FormResize(QObject *)
+{
+}

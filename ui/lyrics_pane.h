@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTextEdit>
+#include <functional>
+
+// The lyrics pane: a rich text editor, yellow on black, no scroll bars (the
+// view follows the caret and Page Down), Tab moves the focus, the selection
+// hidden while the pane does not have the focus.
+class LyricsPane : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit LyricsPane(QWidget *parent = nullptr);
+
+    // Called for every key press before the pane handles it: Qt key code and modifiers.
+    std::function<void(int &key, Qt::KeyboardModifiers shift)> onKeyDown;
+
+    // Sets the pane's font; it becomes the format of text that carries none of its own.
+    void setPaneFont(const QFont &font);
+    // The pane's own font.
+    QFont paneFont() const;
+    // Sets the colour of text that carries no colour of its own.
+    void setPaneColor(const QColor &color);
+    // The colour of text that carries no colour of its own.
+    QColor paneColor() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void showSelection(bool visible);
+};

@@ -1,0 +1,230 @@
+#include "ui/main_window.h"
+
+#include "platform/message_boxes.h"
+#include "platform/session_requests.h"
+#include "store/base_dir.h"
+#include "ui/dialogs.h"
+#include "ui/lyrics_pane.h"
+#include "ui/song_selector.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The layout's window font: "MS Sans Serif", a character height of 11 pixels.
+QFont layoutWindowFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// The layout's pane font: "Arial", a character height of 19 pixels (14 points).
+QFont layoutPaneFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(19);
+    return font;
+}
+
+constexpr int LayoutWidth = 640;
+constexpr int LayoutHeight = 480;
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    buildLayout();
+    buildMenu();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(Timer1); }); });
+    Timer1->start();
+
+    guarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildLayout()
+{
+    setWindowTitle(QStringLiteral("Chordlamp V1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/chordlamp/chordlamp-32.png")));
+    move(0, -1);
+    resize(LayoutWidth, LayoutHeight);
+
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("clientArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(scrollArea_);
+
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("clientContent"));
+    content_->setFont(layoutWindowFont());
+
+    RichEdit1 = new LyricsPane(content_);
+    RichEdit1->setGeometry(8, 40, 617, 385);
+    RichEdit1->setPaneFont(layoutPaneFont());
+    RichEdit1->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { RichEdit1KeyDown(RichEdit1, key, shift); };
+
+    ComboBox1 = new SongSelector(content_);
+    ComboBox1->setGeometry(8, 8, 609, 21);
+    connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { ComboBox1Click(ComboBox1); }); });
+
+    setTabOrder(RichEdit1, ComboBox1);
+    setTabOrder(ComboBox1, RichEdit1);
+    scrollArea_->setWidget(content_);
+    updateScrollExtent();
+
+    OpenDialog1 = new OpenDialog(this);
+    FontDialog1 = new FontDialog(this);
+    RichEdit1->setFocus();
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu stays in the window on desktops with a global menu bar: the
+    // controls' positions are measured from the client area below it.
+    MainMenu1->setNativeMenuBar(false);
+    setMenuBar(MainMenu1);
+
+    auto wire = [this](QAction *item, const char *name, void (TForm1::*handler)(QObject *)) {
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [this, item, handler] { guarded([&] { (this->*handler)(item); }); });
+        return item;
+    };
+
+    AddToLibrary1 = wire(MainMenu1->addAction(QStringLiteral("Add To Library")), "AddToLibrary1", &TForm1::AddToLibrary1Click);
+    Save1 = wire(MainMenu1->addAction(QStringLiteral("Save")), "Save1", &TForm1::Save1Click);
+    Font1 = wire(MainMenu1->addAction(QStringLiteral("Font")), "Font1", &TForm1::Font1Click);
+
+    SelectComPort1 = MainMenu1->addMenu(QStringLiteral("Select Com Port"));
+    SelectComPort1->setObjectName(QStringLiteral("SelectComPort1"));
+    NOCOMSWITCH1 = wire(SelectComPort1->addAction(QStringLiteral("NO COM SWITCH")), "NOCOMSWITCH1", &TForm1::NOCOMSWITCH1Click);
+    Com11 = wire(SelectComPort1->addAction(QStringLiteral("COM1")), "Com11", &TForm1::Com11Click);
+    COM21 = wire(SelectComPort1->addAction(QStringLiteral("COM2")), "COM21", &TForm1::COM21Click);
+    COM31 = wire(SelectComPort1->addAction(QStringLiteral("COM3")), "COM31", &TForm1::COM31Click);
+    COM41 = wire(SelectComPort1->addAction(QStringLiteral("COM4")), "COM41", &TForm1::COM41Click);
+
+    SwitchDelay1 = MainMenu1->addMenu(QStringLiteral("Switch Delay"));
+    SwitchDelay1->setObjectName(QStringLiteral("SwitchDelay1"));
+    N1Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("1 Sec.")), "N1Sec1", &TForm1::N1Sec1Click);
+    N2Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("2 Sec.")), "N2Sec1", &TForm1::N2Sec1Click);
+    N3Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("3 Sec.")), "N3Sec1", &TForm1::N3Sec1Click);
+    N4Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("4 Sec")), "N4Sec1", &TForm1::N4Sec1Click);
+    N5Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("5 Sec.")), "N5Sec1", &TForm1::N5Sec1Click);
+
+    Help1 = wire(MainMenu1->addAction(QStringLiteral("Help")), "Help1", &TForm1::Help1Click);
+    Contact1 = wire(MainMenu1->addAction(QStringLiteral("Contact")), "Contact1", &TForm1::Contact1Click);
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    appendBaseDirSeparator();
+}
+
+void TForm1::Font1Click(QObject *)
+{
+    FontDialog1->setFont(RichEdit1->paneFont());
+    FontDialog1->setColor(RichEdit1->paneColor());
+    FontDialog1->execute();
+    // Copied back whatever the result: after Cancel the dialog still holds
+    // the pane's own font and colour.
+    RichEdit1->setPaneFont(FontDialog1->font());
+    RichEdit1->setPaneColor(FontDialog1->color());
+}
+
+void TForm1::RichEdit1KeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_Escape) {
+        requestLogOff();
+        requestPowerOff();
+    }
+}
+
+int TForm1::outerWidth() const
+{
+    return frameGeometry().width();
+}
+
+int TForm1::outerHeight() const
+{
+    return frameGeometry().height();
+}
+
+void TForm1::updateScrollExtent()
+{
+    int right = 0;
+    int bottom = 0;
+    for (QWidget *control : {static_cast<QWidget *>(RichEdit1), static_cast<QWidget *>(ComboBox1)}) {
+        if (!control || control->isHidden())
+            continue;
+        right = std::max(right, control->x() + control->width());
+        bottom = std::max(bottom, control->y() + control->height());
+    }
+    content_->resize(right, bottom);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    guarded([this] { FormClose(this); });
+    event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!layoutSettled_)
+        return;
+    guarded([this] { FormResize(this); });
+    updateScrollExtent();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (layoutSettled_)
+        return;
+    // A window manager's frame becomes known only after the window is mapped.
+    QTimer::singleShot(0, this, [this] { settleOuterSize(); });
+    QTimer::singleShot(250, this, [this] {
+        settleOuterSize();
+        layoutSettled_ = true;
+    });
+}
+
+void TForm1::settleOuterSize()
+{
+    if (layoutSettled_)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        return;
+    // The layout's 640 x 480 is the outer size, frame included.
+    resize(LayoutWidth - frame.left() - frame.right(), LayoutHeight - frame.top() - frame.bottom());
+    layoutSettled_ = true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+
+class FontDialog;
+class LyricsPane;
+class OpenDialog;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QTimer;
+class SongSelector;
+
+// The one main window: the lyrics pane under the song selector, the menu bar
+// and the 100 ms timer. Control and handler names follow the window's design.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window from its layout, starts Timer1 and runs FormCreate
+    // (whose failures are shown and end it; the window is still built).
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    LyricsPane *RichEdit1 = nullptr;
+    OpenDialog *OpenDialog1 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *AddToLibrary1 = nullptr;
+    SongSelector *ComboBox1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QMenu *SelectComPort1 = nullptr;
+    QAction *Com11 = nullptr;
+    QAction *COM21 = nullptr;
+    QAction *COM31 = nullptr;
+    QAction *COM41 = nullptr;
+    QMenu *SwitchDelay1 = nullptr;
+    QAction *N1Sec1 = nullptr;
+    QAction *N2Sec1 = nullptr;
+    QAction *N3Sec1 = nullptr;
+    QAction *N4Sec1 = nullptr;
+    QAction *N5Sec1 = nullptr;
+    QAction *NOCOMSWITCH1 = nullptr;
+    QAction *Help1 = nullptr;
+    QAction *Save1 = nullptr;
+    FontDialog *FontDialog1 = nullptr;
+    QAction *Font1 = nullptr;
+    QAction *Contact1 = nullptr;
+
+    void AddToLibrary1Click(QObject *Sender);
+    void FormCreate(QObject *Sender);
+    void ComboBox1Click(QObject *Sender);
+    void FormClose(QObject *Sender);
+    void Timer1Timer(QObject *Sender);
+    void RichEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void Com11Click(QObject *Sender);
+    void COM21Click(QObject *Sender);
+    void COM31Click(QObject *Sender);
+    void COM41Click(QObject *Sender);
+    void N1Sec1Click(QObject *Sender);
+    void N2Sec1Click(QObject *Sender);
+    void N3Sec1Click(QObject *Sender);
+    void N4Sec1Click(QObject *Sender);
+    void N5Sec1Click(QObject *Sender);
+    void FormResize(QObject *Sender);
+    void NOCOMSWITCH1Click(QObject *Sender);
+    void Help1Click(QObject *Sender);
+    void Save1Click(QObject *Sender);
+    void Font1Click(QObject *Sender);
+    void Contact1Click(QObject *Sender);
+
+    // The window's outer width and height, frame included where a window
+    // manager draws one; without a frame, the window's own size.
+    int outerWidth() const;
+    int outerHeight() const;
+    // The container of the two controls: it scrolls when they reach beyond
+    // the client area, and its font is the window's font.
+    QScrollArea *clientArea() const { return scrollArea_; }
+    QWidget *clientContent() const { return content_; }
+    // Resizes the scrolled content to the controls' extents (largest right
+    // and bottom edges), so every part of them can be scrolled to.
+    void updateScrollExtent();
+    // True once the window shows at its layout's outer size; size changes
+    // before that are the window manager's frame, not the user's.
+    bool layoutSettled() const { return layoutSettled_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildMenu();
+    void settleOuterSize();
+
+    QScrollArea *scrollArea_ = nullptr;
+    QWidget *content_ = nullptr;
+    bool layoutSettled_ = false;
+};
+
+// The one main window, from the moment its construction begins; null before,
+// and again if its construction fails.
+extern TForm1 *Form1;

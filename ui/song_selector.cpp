@@ -1,0 +1,91 @@
+#include "ui/song_selector.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStringDecoder>
+
+namespace {
+constexpr int PathRole = Qt::UserRole + 1;
+}
+
+SongSelector::SongSelector(QWidget *parent) : QComboBox(parent)
+{
+    setObjectName(QStringLiteral("ComboBox1"));
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    setDuplicatesEnabled(true);
+    // A path typed into the field must not be completed into another item's.
+    setCompleter(nullptr);
+}
+
+QString SongSelector::displayPath(const QByteArray &path)
+{
+    // Paths are shown decoded; bytes that are not UTF-8 show as replacement
+    // characters, while the item keeps the bytes themselves.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(path);
+}
+
+void SongSelector::replaceItems(const QList<QByteArray> &paths)
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const QByteArray &path : paths) {
+        addItem(displayPath(path));
+        setItemData(count() - 1, path, PathRole);
+    }
+    setCurrentIndex(-1);
+    setEditText(QString());
+    textPath_.clear();
+}
+
+void SongSelector::appendItem(const QByteArray &path)
+{
+    const QSignalBlocker blocker(this);
+    const int selected = currentIndex();
+    const QString text = currentText();
+    addItem(displayPath(path));
+    setItemData(count() - 1, path, PathRole);
+    if (currentIndex() != selected)
+        setCurrentIndex(selected);
+    if (currentText() != text)
+        setEditText(text);
+}
+
+QByteArray SongSelector::itemPath(int index) const
+{
+    if (index < 0 || index >= count())
+        return QByteArray();
+    return itemData(index, PathRole).toByteArray();
+}
+
+void SongSelector::selectIndex(int index)
+{
+    if (index == currentIndex())
+        return;
+    if (index < 0 || index >= count()) {
+        setCurrentIndex(-1);
+        setEditText(QString());
+        return;
+    }
+    setCurrentIndex(index);
+}
+
+QByteArray SongSelector::textPath() const
+{
+    const QString shown = currentText();
+    const int selected = currentIndex();
+    if (selected >= 0 && shown == itemText(selected))
+        return itemPath(selected);
+    if (!textPath_.isNull() && shown == displayPath(textPath_))
+        return textPath_;
+    return QFile::encodeName(shown);
+}
+
+void SongSelector::setTextPath(const QByteArray &path)
+{
+    textPath_ = path;
+    setEditText(displayPath(path));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QList>
+
+// The song selector: an editable drop-down list of lyric file paths. Items
+// keep the path's raw bytes; their shown text is the decoded path. Filling or
+// appending items never selects one, typed text never becomes an item, and
+// the activated() signal comes from the user's choices only.
+class SongSelector : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit SongSelector(QWidget *parent = nullptr);
+
+    // Replaces all items by the given paths; no item selected afterwards, empty text.
+    void replaceItems(const QList<QByteArray> &paths);
+    // Appends one item at the end without changing the selection or the text.
+    void appendItem(const QByteArray &path);
+    // The raw path of the item at index; empty when index names no item.
+    QByteArray itemPath(int index) const;
+    // Selects the item at index without raising the user's choice event;
+    // an index outside the items leaves no item selected and the text empty.
+    void selectIndex(int index);
+    // The text field as raw bytes: the selected item's path when the text
+    // still shows it, otherwise the typed text encoded for the file system.
+    QByteArray textPath() const;
+    // Sets the text field to a path without selecting an item.
+    void setTextPath(const QByteArray &path);
+
+    // How a path is shown.
+    static QString displayPath(const QByteArray &path);
+
+private:
+    QByteArray textPath_;
+};
