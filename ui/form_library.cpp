@@ -11,3 +11,20 @@ void TForm1::ComboBox1Click(QObject *)
 void TForm1::Save1Click(QObject *)
 {
 }
+
+// Loads songlist.ini into SongList and the selector, when the file exists.
+void TForm1::LibraryLoad()
+{
+}
+
+// Reads cfg.cfg into SettingsList (or its defaults); true when the last song
+// is to be restored.
+bool TForm1::SettingsRead()
+{
+    return false;
+}
+
+// Selects and loads the song named by settings line 3.
+void TForm1::SongRestore()
+{
+}

@@ -27,3 +27,8 @@ void TForm1::Timer1Timer(QObject *)
 void TForm1::FormClose(QObject *)
 {
 }
+
+// Opens the chosen port and sends the start-up probe.
+void TForm1::StartUpPortStep()
+{
+}

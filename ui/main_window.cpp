@@ -145,6 +145,12 @@ void TForm1::buildMenu()
 void TForm1::FormCreate(QObject *)
 {
     appendBaseDirSeparator();
+    LibraryLoad();
+    // A song that cannot be restored is shown as a failure, but must not
+    // leave the foot switch dead: the port still opens below.
+    if (SettingsRead())
+        guarded([this] { SongRestore(); });
+    StartUpPortStep();
 }
 
 void TForm1::Font1Click(QObject *)

@@ -90,6 +90,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The start-up steps FormCreate runs after BaseDir is settled.
+    void LibraryLoad();
+    bool SettingsRead();
+    void SongRestore();
+    void StartUpPortStep();
+
     void buildLayout();
     void buildMenu();
     void settleOuterSize();
