@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,6 +37,24 @@ bool OpenDialog::execute()
     return true;
 }
 
+namespace {
+
+// The font as the dialog can show it: the family that is really drawn (a
+// name such as "Arial" may be an alias of a metric-compatible family the
+// dialog does not list) and a size in points.
+QFont shownFont(const QFont &font)
+{
+    QFont shown = font;
+    const QFontInfo drawn(font);
+    if (!QFontDatabase::families().contains(font.family()))
+        shown.setFamily(drawn.family());
+    if (font.pointSize() <= 0)
+        shown.setPointSize(qMax(1, qRound(drawn.pointSizeF())));
+    return shown;
+}
+
+} // namespace
+
 FontDialog::FontDialog(QWidget *owner) : QObject(owner), owner_(owner)
 {
     setObjectName(QStringLiteral("FontDialog1"));
@@ -49,7 +69,7 @@ bool FontDialog::execute()
 
     // Qt's font dialog offers face, size, style, strike-out and underline; the
     // colour gets a button of its own beside it.
-    auto *fonts = new QFontDialog(font_, &dialog);
+    auto *fonts = new QFontDialog(shownFont(font_), &dialog);
     fonts->setObjectName(QStringLiteral("fonts"));
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);

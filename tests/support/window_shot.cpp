@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,17 +66,25 @@ Window findWindow(Display *display, Window parent, const QByteArray &title, int 
     return found;
 }
 
-bool saveScreen(Display *display, const char *path)
+// Saves the part of the screen the window covers (its frame included when a
+// window manager draws one).
+bool saveScreen(Display *display, const char *path, int left, int top, int width, int height)
 {
     Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage *image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    left = std::max(0, left);
+    top = std::max(0, top);
+    width = std::min(width, screen.width - left);
+    height = std::min(height, screen.height - top);
+    if (width <= 0 || height <= 0)
+        return false;
+    XImage *image = XGetImage(display, root, left, top, width, height, AllPlanes, ZPixmap);
     if (!image)
         return false;
-    QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x) {
+    QImage shot(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             shot.setPixel(x, y, qRgb((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff));
         }
@@ -140,7 +149,24 @@ int main(int argc, char **argv)
     int x = 0, y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     std::printf("window %d %d %d %d\n", x, y, attributes.width, attributes.height);
-    if (out && !saveScreen(display, out)) {
+    // The outermost ancestor below the root is the frame, when there is one.
+    Window frame = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    XWindowAttributes outer;
+    XGetWindowAttributes(display, frame, &outer);
+    int frameX = 0, frameY = 0;
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), 0, 0, &frameX, &frameY, &child);
+    if (out && !saveScreen(display, out, frameX, frameY, outer.width, outer.height)) {
         std::fprintf(stderr, "window-shot: could not save %s\n", out);
         return 2;
     }

@@ -1,0 +1,28 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are
+# missing (with sudo when not root) and builds the project in Release.
+#   chordlamp_setup <build-dir> [extra packages...]
+
+chordlamp_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev xvfb xauth fonts-liberation dbus-daemon"
+
+chordlamp_install_missing() {
+    missing=""
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing:$missing"
+    $sudo apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+chordlamp_setup() {
+    build_dir="$1"
+    shift
+    chordlamp_install_missing $chordlamp_packages "$@"
+    cmake -S "$chordlamp_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build_dir" -j "$(nproc)"
+}

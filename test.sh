@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs the whole test suite headless
+# (X11 tests on a virtual display). Exits non-zero on any failure.
+set -eu
+chordlamp_root=$(cd "$(dirname "$0")" && pwd)
+. "$chordlamp_root/scripts/setup.sh"
+build="$chordlamp_root/build"
+chordlamp_setup "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
