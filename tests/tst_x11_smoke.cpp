@@ -15,6 +15,7 @@ class X11SmokeTest : public QObject
 
 private slots:
     void startsShowsAndCloses();
+    void sessionEndStopsQuietly();
 };
 
 void X11SmokeTest::startsShowsAndCloses()
@@ -55,6 +56,35 @@ void X11SmokeTest::startsShowsAndCloses()
     QCOMPARE(qRed(paneInside) + qGreen(paneInside) + qBlue(paneInside), 0);
 
     // Closing writes nothing: the folder holds the settings file alone, unchanged.
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
+    QCOMPARE(readBytes(work.filePath("cfg.cfg")), settings);
+}
+
+// When the desktop session ends the program agrees: it stops with exit code
+// 0 and writes nothing.
+void X11SmokeTest::sessionEndStopsQuietly()
+{
+    const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
+    const QString windowShot = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
+    if (executable.isEmpty() || windowShot.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the program, window-shot and an X display (run through ctest under xvfb-run)");
+
+    TempWorkDir work;
+    const QByteArray settings("0\r\n3\r\n0\r\n");
+    QVERIFY(writeBytes(work.filePath("cfg.cfg"), settings));
+    QProcess program;
+    program.setWorkingDirectory(work.path());
+    program.start(executable, {});
+    QVERIFY(program.waitForStarted());
+    QProcess finder;
+    finder.start(windowShot, {"--title", "Chordlamp V1.0", "--timeout", "60"});
+    QVERIFY(finder.waitForFinished(90000));
+    QCOMPARE(finder.exitCode(), 0);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
     QCOMPARE(readBytes(work.filePath("cfg.cfg")), settings);
 }
