@@ -5,6 +5,6 @@ set -eu
 chordlamp_root=$(cd "$(dirname "$0")" && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build"
-chordlamp_setup "$build"
+chordlamp_setup "$build" desktop-file-utils appstream
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
