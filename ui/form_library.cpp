@@ -1,5 +1,10 @@
 #include "ui/main_window.h"
 
+#include "footswitch/page_turn.h"
+#include "footswitch/serial_link.h"
+#include "store/settings.h"
+#include "ui/song_selector.h"
+
 void TForm1::AddToLibrary1Click(QObject *)
 {
 }
@@ -21,7 +26,8 @@ void TForm1::LibraryLoad()
 // is to be restored.
 bool TForm1::SettingsRead()
 {
-    return false;
+    const bool exists = readSettings(PortDigit, SwitchDelayTicks);
+    return exists && ComboBox1->count() > 0;
 }
 
 // Selects and loads the song named by settings line 3.
