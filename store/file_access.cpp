@@ -24,7 +24,7 @@ QString displayFileName(const QByteArray &path)
     return QFile::decodeName(path);
 }
 
-QByteArray readWholeFile(const QByteArray &path)
+QByteArray readWholeFile(const QByteArray &path, const Failure *readError)
 {
     const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -45,6 +45,8 @@ QByteArray readWholeFile(const QByteArray &path)
             if (errno == EINTR)
                 continue;
             ::close(fd);
+            if (readError)
+                throw *readError;
             throw Failure::cannotOpenFile(displayFileName(path));
         }
         bytes.append(chunk, got);

@@ -10,9 +10,12 @@ bool fileExists(const QByteArray &path);
 // A path as text, for messages and for Qt's file classes.
 QString displayFileName(const QByteArray &path);
 
-// The whole content of the file at path, read by its raw bytes.
-// Throws "Cannot open file %s" when it cannot be opened or read.
-QByteArray readWholeFile(const QByteArray &path);
+class Failure;
+
+// The whole content of the file at path, read by its raw bytes. Throws
+// "Cannot open file %s" when it cannot be opened, and readError (by default
+// the same) when reading fails after the open.
+QByteArray readWholeFile(const QByteArray &path, const Failure *readError = nullptr);
 
 // Replaces the file at path by bytes without ever leaving it cut short: the
 // new content goes to a temporary file in the same folder, is flushed to
