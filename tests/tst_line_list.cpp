@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -29,6 +30,8 @@ private slots:
     void saveRefusals();
     void saveFollowsSymlinkAndKeepsPermissions();
     void saveFailingHalfWayKeepsOldFile();
+    void saveWithoutWritableFolder_data();
+    void saveWithoutWritableFolder();
 };
 
 using Lines = QList<QByteArray>;
@@ -258,6 +261,55 @@ void TestLineList::saveFailingHalfWayKeepsOldFile()
     QCOMPARE(readBytes(name), oldBytes);
     QCOMPARE(QDir(dir.filePath("disk")).entryList(QDir::Files | QDir::Hidden),
              QStringList({"filler", "songlist.ini"}));
+}
+
+void TestLineList::saveWithoutWritableFolder_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("contentAfter");
+    // Outcome: 0 saved, 1 "Cannot create file", 2 anything else.
+    QTest::newRow("nominal: writable file in a locked folder is rewritten in place") << 0666 << 0 << QByteArray("new\r\n");
+    QTest::newRow("error: file not writable for this user") << 0644 << 1 << QByteArray("old\r\n");
+}
+
+void TestLineList::saveWithoutWritableFolder()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, contentAfter);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user on a folder that user cannot write");
+
+    TempWorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    const QByteArray folder = QFile::encodeName(dir.filePath("locked"));
+    const QByteArray file = folder + "/cfg.cfg";
+    QVERIFY(writeBytes(QFile::decodeName(file), "old\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    QCOMPARE(::chmod(file.constData(), mode_t(fileMode)), 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int result = 2;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                writeLineList(file, {"new"});
+                result = 0;
+            } catch (const Failure &failure) {
+                result = failure.message() == "Cannot create file " + QFile::decodeName(file) ? 1 : 2;
+            }
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), outcome);
+    QCOMPARE(readBytes(QFile::decodeName(file)), contentAfter);
+    QCOMPARE(QDir(QFile::decodeName(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"cfg.cfg"});
 }
 
 QTEST_GUILESS_MAIN(TestLineList)

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -152,6 +153,9 @@ void TestSongLibrary::startUp_data()
     QTest::newRow("nominal: line 3 with a leading blank")
         << three << QByteArray("0\r\n3\r\n 2\r\n") << QString() << 3 << 2 << QByteArray("%D/c.txt") << "song c"
         << Lines{"0", "3", " 2"} << true;
+    QTest::newRow("robustness: song path not in UTF-8")
+        << QByteArray("%D/a.txt\r\n%D/\xE9.txt\r\n") << QByteArray("0\r\n3\r\n1\r\n") << QString() << 2 << 1
+        << QByteArray("%D/\xE9.txt") << "song e" << Lines{"0", "3", "1"} << true;
     QTest::newRow("boundary: line 3 unread with an empty library")
         << none << QByteArray("0\r\n3\r\nzz\r\n") << QString() << 0 << -1 << QByteArray() << QString()
         << Lines{"0", "3", "zz"} << true;
@@ -199,6 +203,13 @@ void TestSongLibrary::startUp()
     TempWorkDir dir;
     for (const char *song : {"a", "b", "c"})
         QVERIFY(writeBytes(dir.filePath(QStringLiteral("%1.txt").arg(song)), QByteArray("song ") + song + "\r\n"));
+    {
+        // A file name in Latin-1, made by its raw bytes.
+        QFile latin1;
+        const int fd = ::open(QFile::encodeName(dir.path()).append("/\xE9.txt").constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0 && latin1.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        latin1.write("song e\r\n");
+    }
     for (const auto &[name, content] : {std::pair{QStringLiteral("songlist.ini"), songlist}, std::pair{QStringLiteral("cfg.cfg"), cfg}}) {
         if (content == "socket")
             QVERIFY(makeUnopenableFile(dir.filePath(name)));
