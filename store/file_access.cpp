@@ -75,7 +75,9 @@ void saveWholeFile(const QByteArray &path, const QByteArray &bytes)
     if (name.isEmpty() || QFile::encodeName(name) != path)
         throw Failure::cannotCreateFile(name);
 
-    const QFileInfo target(QFileInfo(name).canonicalFilePath().isEmpty() ? name : QFileInfo(name).canonicalFilePath());
+    // The file a symlink leads to is the one that must be writable.
+    const QString resolved = QFileInfo(name).canonicalFilePath();
+    const QFileInfo target(resolved.isEmpty() ? name : resolved);
     if (target.exists() && (target.isDir() || isReadOnly(target)))
         throw Failure::cannotCreateFile(name);
 

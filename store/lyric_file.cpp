@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
