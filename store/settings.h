@@ -2,6 +2,9 @@
 
 #include "store/line_list.h"
 
+#include <cstdint>
+#include <optional>
+
 // The settings: line 1 port digit, line 2 switch delay in seconds, line 3 the
 // index of the last chosen song; lines beyond the third are kept as they are.
 extern LineList SettingsList;
@@ -10,3 +13,22 @@ extern LineList SettingsList;
 // cfg.cfg from the whole list. Throws "List index out of bounds (%d)" when
 // the list has no such line (nothing written), or the file's write failures.
 void SaveSettingLine(int line, const QByteArray &text);
+
+// BaseDir + "cfg.cfg".
+QByteArray settingsFilePath();
+
+// Reads cfg.cfg into SettingsList, or the defaults "1", "3", "0" when it is
+// missing (nothing written). A line 1 of "0".."4" sets portDigit, a line 2
+// of "1".."5" sets switchDelayTicks to ten times it; other text leaves them.
+// True when the file exists. Throws "Cannot open file %s", or "List index
+// out of bounds (%d)" for a missing line 1 or 2 (after applying line 1).
+bool readSettings(char &portDigit, std::int32_t &switchDelayTicks);
+
+// Line 3 as the index of the last chosen song. Throws "List index out of
+// bounds (2)" or "'%s' is not a valid integer value".
+std::int32_t lastSongIndex();
+
+// Text to a 32-bit integer: leading blanks, one sign, decimal digits or
+// hexadecimal after "$", "x" or "0x", nothing after them; empty when the text
+// is not such a number or does not fit in 32 bits.
+std::optional<std::int32_t> parseInteger(const QByteArray &text);

@@ -1,3 +1,53 @@
 #include "store/song_library.h"
 
+#include "platform/failure.h"
+#include "store/base_dir.h"
+#include "store/file_access.h"
+#include "store/lyric_file.h"
+#include "store/settings.h"
+
+#include <QTextDocument>
+
 LineList SongList;
+
+QByteArray libraryFilePath()
+{
+    return BaseDir + QByteArrayLiteral("songlist.ini");
+}
+
+void loadLibrary(SongChooser &selector)
+{
+    const QByteArray path = libraryFilePath();
+    if (!fileExists(path))
+        return;
+    SongList = readLineList(path);
+    selector.replaceSongs(SongList);
+}
+
+void restoreSong(SongChooser &selector, QTextDocument *lyrics)
+{
+    selector.selectSong(lastSongIndex());
+    lyrics->clear();
+    loadLyricFile(selector.songPath(selector.selectedSong()), lyrics);
+}
+
+void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics)
+{
+    selector.appendSong(path);
+    SongList.append(path);
+    writeLineList(libraryFilePath(), SongList);
+    // Save writes to the file named in the text field: it must name the file
+    // now shown, not the song chosen before.
+    selector.showPath(path);
+    lyrics->clear();
+    loadLyricFile(path, lyrics);
+}
+
+void chooseSong(int index, QTextDocument *lyrics)
+{
+    SaveSettingLine(3, QByteArray::number(index));
+    lyrics->clear();
+    if (index < 0 || index >= SongList.size())
+        throw Failure::listIndexOutOfBounds(index);
+    loadLyricFile(SongList.at(index), lyrics);
+}

@@ -2,6 +2,48 @@
 
 #include "store/line_list.h"
 
+class QTextDocument;
+
 // The song library: one full lyric file path per entry, mirror of songlist.ini
 // and of the song selector's items.
 extern LineList SongList;
+
+// What the library needs of the song selector. Paths are raw bytes.
+class SongChooser
+{
+public:
+    virtual ~SongChooser() = default;
+    // Replaces all items; none selected afterwards.
+    virtual void replaceSongs(const LineList &paths) = 0;
+    // Appends one item without changing the selection or the text field.
+    virtual void appendSong(const QByteArray &path) = 0;
+    // The path of the item at index; empty when index names no item.
+    virtual QByteArray songPath(int index) const = 0;
+    // Selects the item at index; outside the items, none and an empty text.
+    virtual void selectSong(int index) = 0;
+    // The selected item's index, -1 for none.
+    virtual int selectedSong() const = 0;
+    // Sets the text field to a path without selecting an item.
+    virtual void showPath(const QByteArray &path) = 0;
+};
+
+// BaseDir + "songlist.ini".
+QByteArray libraryFilePath();
+
+// Loads SongList from songlist.ini and puts its entries in the selector,
+// when the file exists. Throws "Cannot open file %s".
+void loadLibrary(SongChooser &selector);
+
+// Selects the song of settings line 3 and loads it into the document.
+// Throws the failures of the line 3 conversion, or "Cannot open file %s"
+// (an empty name when the index names no item).
+void restoreSong(SongChooser &selector, QTextDocument *lyrics);
+
+// Adds a path to the selector, SongList and songlist.ini, then shows it in
+// the selector's text field (where Save writes) and loads it into the document.
+void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics);
+
+// The user chose the song at index: writes settings line 3, then loads
+// SongList's entry at index. Throws "List index out of bounds (%d)" when
+// SongList has no such entry, after the settings are written.
+void chooseSong(int index, QTextDocument *lyrics);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// How a plain-text lyric file was encoded; Save writes it back the same way.
+enum class TextEncoding { Utf8, Utf8WithBom, Windows1252 };
+
+// Plain-text lyric bytes as text: UTF-8 when the bytes are valid UTF-8 (a
+// byte-order mark is dropped and noted), otherwise Windows-1252, its five
+// unassigned bytes kept as U+0081, U+008D, U+008F, U+0090, U+009D. CR LF, a
+// lone CR and a lone LF each become one "\n".
+QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+
+// Text as plain-text lyric bytes with CR LF line breaks, in the given
+// encoding; UTF-8 without a byte-order mark when a character does not fit
+// Windows-1252.
+QByteArray encodePlainText(const QString &text, TextEncoding encoding);
+
+// True when the bytes are rich text: they begin with "{\rtf".
+bool isRichText(const QByteArray &bytes);
+
+// Replaces the document's content by the lyric file at path: rich text with
+// its own formatting, anything else as plain text that carries no font or
+// colour of its own. Throws "Cannot open file %s" with the path as given, or
+// "Failed to Load Stream" when the file cannot be read.
+void loadLyricFile(const QByteArray &path, QTextDocument *document);
+
+// Writes the document's text as plain text with CR LF line breaks, in the
+// encoding its file was read with (UTF-8 for rich text and for text that
+// came from elsewhere). Throws the failures of saveWholeFile.
+void saveLyricFile(const QByteArray &path, const QTextDocument *document);

@@ -1,0 +1,105 @@
+#include "platform/failure.h"
+#include "store/lyric_file.h"
+#include "support/test_support.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+class TestLyricFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsAndSavesInTheFileEncoding_data();
+    void loadsAndSavesInTheFileEncoding();
+    void loadFailures_data();
+    void loadFailures();
+};
+
+void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QString none;
+    QTest::newRow("nominal: ASCII with CR LF") << QByteArray("a\r\nb\r\n") << "a\nb\n" << none << QByteArray("a\r\nb\r\n");
+    QTest::newRow("nominal: LF only becomes CR LF") << QByteArray("a\nb") << "a\nb" << none << QByteArray("a\r\nb");
+    QTest::newRow("nominal: CR only becomes CR LF") << QByteArray("a\rb\r") << "a\nb\n" << none << QByteArray("a\r\nb\r\n");
+    QTest::newRow("boundary: LF CR is two breaks") << QByteArray("a\n\rb") << "a\n\nb" << none << QByteArray("a\r\n\r\nb");
+    QTest::newRow("nominal: UTF-8") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9") << none
+                                    << QByteArray("caf\xC3\xA9");
+    QTest::newRow("nominal: UTF-8 with BOM keeps it") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9")
+                                                      << QString::fromUtf8("caf\xC3\xA9") << " \xE2\x82\xAC"
+                                                      << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC");
+    QTest::newRow("nominal: Windows-1252") << QByteArray("caf\xE9 \x80 \x93x\x94") << QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D")
+                                           << none << QByteArray("caf\xE9 \x80 \x93x\x94");
+    QTest::newRow("nominal: Windows-1252 edit that fits") << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9")
+                                                          << " \xE2\x82\xAC" << QByteArray("caf\xE9 \x80");
+    QTest::newRow("boundary: five unassigned Windows-1252 bytes survive")
+        << QByteArray("\x81\x8D\x8F\x90\x9D\xE9") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D\u00E9") << none
+        << QByteArray("\x81\x8D\x8F\x90\x9D\xE9");
+    QTest::newRow("boundary: a character beyond Windows-1252 saves as UTF-8")
+        << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9") << " \xC5\x82" << QByteArray("caf\xC3\xA9 \xC5\x82");
+    QTest::newRow("boundary: text from elsewhere saves as UTF-8")
+        << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9") << "=Help \xC3\xA9" << QByteArray("Help \xC3\xA9");
+    QTest::newRow("robustness: overlong UTF-8 is Windows-1252")
+        << QByteArray("\xC0\xAF") << QStringLiteral("\u00C0\u00AF") << none << QByteArray("\xC0\xAF");
+    QTest::newRow("robustness: NUL kept") << QByteArray("a\0b", 3) << QString("a") + QChar(0) + "b" << none
+                                          << QByteArray("a\0b", 3);
+    QTest::newRow("boundary: empty file") << QByteArray("") << "" << none << QByteArray("");
+}
+
+void TestLyricFile::loadsAndSavesInTheFileEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, saved);
+
+    TempWorkDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("song.txt"));
+    QVERIFY(writeBytes(dir.filePath("song.txt"), bytes));
+    QTextDocument document;
+    document.setPlainText("something before");
+    loadLyricFile(path, &document);
+    QCOMPARE(document.toPlainText(), shown);
+    if (edit.startsWith('=')) {
+        document.setPlainText(edit.mid(1));
+    } else if (!edit.isNull()) {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(edit);
+    }
+    saveLyricFile(path, &document);
+    QCOMPARE(readBytes(dir.filePath("song.txt")), saved);
+}
+
+void TestLyricFile::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("error: missing file") << QByteArray("gone.txt") << "Cannot open file gone.txt";
+    QTest::newRow("error: empty name") << QByteArray("") << "Cannot open file ";
+    QTest::newRow("error: a directory") << QByteArray("folder") << "Cannot open file folder";
+}
+
+void TestLyricFile::loadFailures()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, message);
+    TempWorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QTextDocument document;
+    try {
+        loadLyricFile(name, &document);
+        QFAIL("the load did not fail");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), message);
+    }
+}
+
+QTEST_MAIN(TestLyricFile)
+#include "tst_lyric_file.moc"
