@@ -2,7 +2,13 @@
 #include "footswitch/serial_link.h"
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
+#include "support/pty_switch.h"
 #include "support/test_support.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QTimer>
+#include <thread>
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -297,6 +303,47 @@ private slots:
         if (finalCount >= 0)
             QCOMPARE(TicksSinceTurn, finalCount);
         QCOMPARE(sim.messages.texts(), messages);
+    }
+
+    // The delay items change the delay, not the count: the very next tick
+    // is counted or full by the new delay.
+    void delayItemAppliesToCountInProgress_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("oldDelay");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("fullTick");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("nominal: 1 Sec. during a 5 s wait ends it") << "N1Sec1" << 50 << 25 << true << 25;
+        QTest::newRow("nominal: 5 Sec. after the count stopped at 30") << "N5Sec1" << 30 << 30 << false << 31;
+        QTest::newRow("edge: 2 Sec. with the count just at 20") << "N2Sec1" << 40 << 20 << true << 20;
+    }
+    void delayItemAppliesToCountInProgress()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, oldDelay);
+        QFETCH(int, count);
+        QFETCH(bool, fullTick);
+        QFETCH(int, countAfter);
+        TempWorkDir dir;
+        resetProgramState();
+        PtySwitch pty;
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
+        MessageRecorder recorder;
+        TForm1 window;
+        window.Timer1->stop();
+        for (int i = 0; i < 200 && pty.sent().size() < 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pty.clearSent();
+        SwitchDelayTicks = oldDelay;
+        TicksSinceTurn = count;
+        window.findChild<QAction *>(item)->trigger();
+        window.Timer1Timer(window.Timer1);
+        QCOMPARE(TicksSinceTurn, countAfter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(pty.sent().size(), fullTick ? 5 : 0);
+        QCOMPARE(recorder.texts(), QStringList());
+        setComDeviceOverride(std::nullopt);
     }
 
     // Many presses of random length at random moments, spaced beyond the
