@@ -12,3 +12,19 @@ extern std::int32_t SequenceNumber;
 extern unsigned char CurrentEcho;
 // Byte read at the end of the last full tick.
 extern unsigned char PreviousEcho;
+// True when the last tick that got past the port checks was a counting tick.
+extern bool LastTickCounted;
+
+// What a page turn needs of the window: the page-turn key.
+class PageTurnKey
+{
+public:
+    virtual ~PageTurnKey() = default;
+    // Delivers one Page Down press and its release to the focused window.
+    virtual void pressPageDown() = 0;
+};
+
+// One tick of the 100 ms timer: counts the switch delay, or reads the echo,
+// turns the page when a fresh probe came back, sends the next probe and
+// reads again.
+void PageTurnTick(PageTurnKey &key);

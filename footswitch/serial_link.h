@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/serial_device.h"
+
+#include <QByteArray>
+
 #include <cstdint>
+#include <memory>
 
 // The port name handed to the open call: "COM" followed by the port digit.
 extern char ComPortName[5];
@@ -14,3 +19,70 @@ extern unsigned char RxBuffer[151];
 extern std::uint32_t BytesRead;
 // Read time-out in milliseconds.
 extern const std::uint32_t ReadTimeoutMs;
+
+// The port handle: none (no open tried), failed (the last open failed) or
+// open. Failed and open both count as held.
+class PortHandle
+{
+public:
+    enum class State { None, Failed, Open };
+    // The handle's state.
+    State state() const { return state_; }
+    // True when failed or open.
+    bool held() const { return state_ != State::None; }
+    // The open device, or null.
+    SerialDevice *device() const { return device_.get(); }
+    // Takes an open device.
+    void setOpen(std::unique_ptr<SerialDevice> device);
+    // Keeps the failure of an open.
+    void setFailed();
+    // Closes a held handle; back to none.
+    void close();
+
+private:
+    State state_ = State::None;
+    std::unique_ptr<SerialDevice> device_;
+};
+
+extern PortHandle ComHandle;
+// The line settings of the last successful open.
+extern SerialLineSettings ComSettings;
+
+// What the link needs of the window's 100 ms timer.
+class TickTimerControl
+{
+public:
+    virtual ~TickTimerControl() = default;
+    // Stops the ticks.
+    virtual void stopTicks() = 0;
+    // Starts the ticks again; a running timer goes on unchanged.
+    virtual void enableTicks() = 0;
+};
+
+// Sets the timer a failed read stops and a port choice enables (not owned).
+void setLinkTimer(TickTimerControl *timer);
+
+// Opens the port named by ComPortName with its time-outs and line settings,
+// then empties both queues; on failure sets PortFailed and shows
+// "Couldn't open COMn". Does nothing when PortDigit is '0'.
+void OpenComPort();
+// Reads at most one byte into RxBuffer[0] ('^' becomes 0) and returns
+// RxBuffer[0]; on a failed read stops the timer, sets PortFailed and shows
+// "Reading Error on COMn". Reads nothing when PortDigit is '0' or PortFailed.
+unsigned char ReadComByte();
+// Sends the probe: `text` then '^' up to five bytes, in one write. Sends
+// nothing when PortDigit is '0' or PortFailed.
+void WriteComMessage(const QByteArray &text);
+// Closes a held handle.
+void CloseComPort();
+// Discards the transmit queue, then the receive queue, of an open port.
+void PurgeComQueues();
+// Discards the receive queue of an open port.
+void PurgeComReceive();
+
+// A COM port item: closes a held handle, clears PortFailed, enables the
+// timer, sets the digit and opens the port. The caller saves settings line 1.
+void ChooseComPort(char digit);
+// The start-up step: opens the port and sends the start-up probe "5^^^^"
+// when PortFailed is clear and a port is chosen; then PreviousEcho is '5'.
+void StartUpPortOpen();

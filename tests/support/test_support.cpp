@@ -57,6 +57,7 @@ QByteArray readBytes(const QString &path)
 
 void resetProgramState()
 {
+    CloseComPort();
     initializeModule();
     ComPortName[3] = '1';
     PortFailed = 0;
@@ -66,4 +67,6 @@ void resetProgramState()
     SequenceNumber = 0;
     CurrentEcho = '0';
     PreviousEcho = '0';
+    LastTickCounted = false;
+    ComSettings = SerialLineSettings{};
 }

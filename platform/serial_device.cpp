@@ -1,0 +1,103 @@
+#include "platform/serial_device.h"
+
+#include <QSerialPort>
+
+namespace {
+
+// A serial device over QSerialPort. Qt reports the refused modem-line calls
+// of a pty through errorOccurred; those are not failures of the link, so
+// only the outcome of each read decides whether the device has failed.
+class QtSerialDevice final : public SerialDevice
+{
+public:
+    bool open(const QString &path) override
+    {
+        port_.setPortName(path);
+        return port_.open(QIODevice::ReadWrite);
+    }
+
+    void setReadTimeout(int milliseconds) override { readTimeoutMs_ = milliseconds; }
+
+    void applyLineSettings(const SerialLineSettings &settings) override
+    {
+        port_.setBaudRate(qint32(settings.baudRate));
+        port_.setDataBits(settings.byteSize >= 5 && settings.byteSize <= 8 ? QSerialPort::DataBits(settings.byteSize)
+                                                                         : QSerialPort::Data8);
+        port_.setParity(parityOf(settings.parity));
+        port_.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        port_.setFlowControl(QSerialPort::NoFlowControl);
+        port_.setDataTerminalReady(false);
+        port_.setRequestToSend(false);
+        port_.clearError();
+    }
+
+    SerialReadResult readByte(unsigned char &byte) override
+    {
+        // waitForReadyRead() waits for new bytes even when some are buffered.
+        if (port_.bytesAvailable() <= 0) {
+            port_.clearError();
+            if (!port_.waitForReadyRead(readTimeoutMs_)) {
+                const QSerialPort::SerialPortError error = port_.error();
+                if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+                    return SerialReadResult::TimedOut;
+                return SerialReadResult::Failed;
+            }
+        }
+        char c = 0;
+        if (!port_.getChar(&c))
+            return port_.isOpen() ? SerialReadResult::TimedOut : SerialReadResult::Failed;
+        byte = static_cast<unsigned char>(c);
+        return SerialReadResult::Byte;
+    }
+
+    void purgeTransmit() override { port_.clear(QSerialPort::Output); }
+
+    void purgeReceive() override { port_.clear(QSerialPort::Input); }
+
+    void write(const QByteArray &bytes) override
+    {
+        port_.write(bytes);
+        port_.waitForBytesWritten(SerialWriteTimeoutMs);
+        // Whatever the driver did not take in time is dropped, so probes never
+        // pile up behind a device that has stopped taking bytes.
+        if (port_.bytesToWrite() > 0)
+            port_.clear(QSerialPort::Output);
+    }
+
+    void close() override { port_.close(); }
+
+private:
+    static QSerialPort::Parity parityOf(std::uint8_t parity)
+    {
+        switch (parity) {
+        case 1: return QSerialPort::OddParity;
+        case 2: return QSerialPort::EvenParity;
+        case 3: return QSerialPort::MarkParity;
+        case 4: return QSerialPort::SpaceParity;
+        default: return QSerialPort::NoParity;
+        }
+    }
+
+    QSerialPort port_;
+    int readTimeoutMs_ = 1;
+};
+
+std::function<std::unique_ptr<SerialDevice>()> &installedFactory()
+{
+    static std::function<std::unique_ptr<SerialDevice>()> factory;
+    return factory;
+}
+
+} // namespace
+
+std::unique_ptr<SerialDevice> createSerialDevice()
+{
+    if (installedFactory())
+        return installedFactory()();
+    return std::make_unique<QtSerialDevice>();
+}
+
+void setSerialDeviceFactory(std::function<std::unique_ptr<SerialDevice>()> factory)
+{
+    installedFactory() = std::move(factory);
+}

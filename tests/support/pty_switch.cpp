@@ -1,0 +1,128 @@
+#include "pty_switch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+PtySwitch::PtySwitch()
+{
+    char name[128] = {};
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    path_ = QString::fromLocal8Bit(name);
+    // Raw on both sides: no line discipline may echo or rewrite the bytes.
+    termios raw{};
+    if (tcgetattr(slave_, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    int wake[2];
+    if (pipe(wake) == 0) {
+        wakeRead_ = wake[0];
+        wakeWrite_ = wake[1];
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+PtySwitch::~PtySwitch()
+{
+    unplug();
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (wakeRead_ >= 0)
+        ::close(wakeRead_);
+    if (wakeWrite_ >= 0)
+        ::close(wakeWrite_);
+}
+
+void PtySwitch::stopThread()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    if (wakeWrite_ >= 0) {
+        const char c = 0;
+        [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
+    }
+    thread_.join();
+}
+
+void PtySwitch::unplug()
+{
+    stopThread();
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
+
+void PtySwitch::fromLine(const QByteArray &bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (master_ >= 0 && !bytes.isEmpty())
+        [[maybe_unused]] ssize_t n = ::write(master_, bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray PtySwitch::sent() const
+{
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+void PtySwitch::clearSent()
+{
+    std::lock_guard lock(mutex_);
+    sent_.clear();
+}
+
+void PtySwitch::run()
+{
+    while (!stop_) {
+        // Send every echo byte that is due; each byte on the line comes back
+        // only if the contact is closed when it crosses it.
+        const Clock::time_point now = Clock::now();
+        while (!pending_.empty() && pending_.front().due <= now) {
+            if (pressed_) {
+                if (::write(master_, &pending_.front().byte, 1) == 1)
+                    ++echoed_;
+            }
+            pending_.pop_front();
+        }
+
+        timespec timeout{0, 50'000'000};
+        if (!pending_.empty()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(pending_.front().due - Clock::now());
+            const long long ns = std::max<long long>(0, wait.count());
+            timeout = timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        const int ready = ppoll(fds, wakeRead_ >= 0 ? 2 : 1, &timeout, nullptr);
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            char bytes[256];
+            const ssize_t n = ::read(master_, bytes, sizeof bytes);
+            const Clock::time_point arrived = Clock::now();
+            if (n > 0) {
+                std::lock_guard lock(mutex_);
+                sent_.append(bytes, n);
+                for (ssize_t i = 0; i < n; ++i) {
+                    const Clock::time_point due = std::max(arrived + FirstEchoDelay, lastDue_ + ByteTime);
+                    pending_.push_back({due, bytes[i]});
+                    lastDue_ = due;
+                }
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Nobody holds the slave side open but the fixture: nothing to do.
+            timespec pause{0, 1'000'000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#include "footswitch/page_turn.h"
+#include "footswitch/serial_link.h"
+#include "platform/key_injection.h"
+#include "platform/port_resolver.h"
+#include "support/pty_switch.h"
+#include "support/test_support.h"
+#include "support/x11_keys.h"
+#include "ui/lyrics_pane.h"
+#include "ui/main_window.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Counts the Page Down presses and releases that reach the pane.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+    int releases = 0;
+    int repeats = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_PageDown) {
+                if (key->isAutoRepeat())
+                    ++repeats;
+                else if (event->type() == QEvent::KeyPress)
+                    ++presses;
+                else
+                    ++releases;
+            }
+        }
+        return false;
+    }
+};
+
+QString longSong()
+{
+    QStringList lines;
+    for (int i = 1; i <= 600; ++i)
+        lines << QStringLiteral("Verse line %1: la la la, the chords go round and round").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// The real window on the X display, COM1 on the pty foot switch, page turns
+// injected with XTest. Turns are counted over windows of time; no single
+// tick's timing is relied on.
+class TestX11FootSwitch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetProgramState();
+        pty_ = std::make_unique<PtySwitch>();
+        QVERIFY(pty_->isValid());
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
+        window_ = std::make_unique<TForm1>();
+        window_->RichEdit1->setPlainText(longSong());
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->RichEdit1->setFocus();
+        QTRY_VERIFY(window_->RichEdit1->hasFocus());
+        window_->RichEdit1->installEventFilter(&keys_);
+        QCOMPARE(recorder_.texts(), QStringList());
+    }
+    void cleanup()
+    {
+        window_.reset();
+        pty_.reset();
+        setComDeviceOverride(std::nullopt);
+        keys_.presses = keys_.releases = keys_.repeats = 0;
+    }
+
+    void eachPressTurnsOnePage()
+    {
+        SwitchDelayTicks = 10;
+        QScrollBar *bar = window_->RichEdit1->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+
+        step(300);
+        QTRY_COMPARE(keys_.presses, 1);
+        QVERIFY(lastPageDownWentThroughXTest());
+        QTRY_COMPARE(keys_.releases, 1);
+        QVERIFY(!pageDownHeldOnDisplay());
+        const int onePage = bar->value();
+        QVERIFY(onePage > 0);
+        QTest::qWait(1'500);
+        QCOMPARE(keys_.presses, 1);
+
+        step(300);
+        QTRY_COMPARE(keys_.presses, 2);
+        QTRY_COMPARE(keys_.releases, 2);
+        QTest::qWait(1'500);
+        QCOMPARE(keys_.presses, 2);
+        QVERIFY(bar->value() > onePage);
+        QVERIFY(qAbs(bar->value() - 2 * onePage) <= window_->RichEdit1->fontMetrics().lineSpacing());
+        QCOMPARE(keys_.repeats, 0);
+        QVERIFY(!pageDownHeldOnDisplay());
+    }
+
+    void heldSwitchKeepsTurningUntilReleased()
+    {
+        SwitchDelayTicks = 10;
+        pty_->press();
+        QTest::qWait(4'000);
+        pty_->release();
+        QTest::qWait(300);
+        const int turns = keys_.presses;
+        // Every 1.2 s while held: three or four in four seconds.
+        QVERIFY2(turns >= 2 && turns <= 4, qPrintable(QString::number(turns)));
+        QTest::qWait(2'500);
+        QCOMPARE(keys_.presses, turns);
+        QTRY_COMPARE(keys_.releases, turns);
+        QCOMPARE(keys_.repeats, 0);
+        QVERIFY(!pageDownHeldOnDisplay());
+    }
+
+private:
+    void step(int ms)
+    {
+        pty_->press();
+        QTest::qWait(ms);
+        pty_->release();
+    }
+
+    MessageRecorder recorder_;
+    KeyCounter keys_;
+    std::unique_ptr<PtySwitch> pty_;
+    std::unique_ptr<TForm1> window_;
+};
+
+QTEST_MAIN(TestX11FootSwitch)
+#include "tst_x11_footswitch.moc"
