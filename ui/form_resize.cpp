@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -45,6 +46,21 @@ QFont fontAtPoints(const QFont &font, int points, int dpi)
     return result;
 }
 
+namespace {
+
+// The pane's font at points * M / D. Each new font makes the pane lay out all
+// of its text again, so an unchanged size is not set again, and a new font
+// goes in before the new bounds: the pane then lays out once for both.
+void scalePaneFontOf(LyricsPane *pane, int M, int D, int dpi)
+{
+    const QFont font = pane->paneFont();
+    const QFont scaled = fontAtPoints(font, MulDiv(fontPoints(font, dpi), M, D), dpi);
+    if (scaled != font || scaled != pane->document()->defaultFont())
+        pane->setPaneFont(scaled);
+}
+
+} // namespace
+
 void TForm1::FormResize(QObject *)
 {
     const int width = outerWidth();
@@ -71,10 +87,10 @@ void TForm1::ScaleContents(int M, int D)
             const int w = MulDiv(bounds.x() + bounds.width(), M, D) - x;
             // The selector's height is the one its font gives it.
             const int h = control == ComboBox1 ? bounds.height() : MulDiv(bounds.y() + bounds.height(), M, D) - y;
+            if (control == RichEdit1)
+                scalePaneFontOf(RichEdit1, M, D, dpi);
             control->setGeometry(x, y, w, h);
         }
-        const QFont paneFont = RichEdit1->paneFont();
-        RichEdit1->setPaneFont(fontAtPoints(paneFont, MulDiv(fontPoints(paneFont, dpi), M, D), dpi));
     }
 
     // The window font is recomputed from its whole-point size on every call.
