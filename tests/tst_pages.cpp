@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(caret.position(), 0);
         QVERIFY(!caret.hasSelection());
         QVERIFY(!carriesOwnFormat(window.RichEdit1));
+        QCOMPARE(window.RichEdit1->document()->defaultFont(), window.RichEdit1->paneFont());
     }
 
     void contactLine_data()

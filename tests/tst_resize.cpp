@@ -239,13 +239,21 @@ private slots:
     void fontCommandThenWiden()
     {
         TForm1 &window = openWindow();
-        // Answer the Font dialog with Arial at 20 points, as a user would.
-        connect(window.FontDialog1, &FontDialog::opened, this, [&window] {
-            QTimer::singleShot(0, &window, [&window] {
+        // Answers the Font dialog: the size it starts from, then OK with
+        // Arial at 20 points or Cancel.
+        double shownPoints = 0;
+        bool accept = true;
+        connect(window.FontDialog1, &FontDialog::opened, this, [&] {
+            QTimer::singleShot(0, &window, [&] {
                 QDialog *dialog = window.FontDialog1->activeDialog();
                 QVERIFY(dialog);
                 auto *fonts = dialog->findChild<QFontDialog *>(QStringLiteral("fonts"));
                 QVERIFY(fonts);
+                shownPoints = fonts->currentFont().pointSizeF();
+                if (!accept) {
+                    dialog->reject();
+                    return;
+                }
                 fonts->setCurrentFont(QFont(QStringLiteral("Arial"), 20));
                 dialog->accept();
             });
@@ -258,6 +266,12 @@ private slots:
         QCOMPARE(window.RichEdit1->paneFont().pixelSize(), 33);
         QCOMPARE(window.RichEdit1->document()->defaultFont().pixelSize(), 33);
         QCOMPARE(PreviousWidth, 800);
+
+        // The dialog starts from the scaled font; Cancel keeps it.
+        accept = false;
+        window.Font1->trigger();
+        QCOMPARE(shownPoints, 25.0);
+        QCOMPARE(window.RichEdit1->paneFont().pixelSize(), 33);
     }
 
     void minimiseAndRestore_data()
