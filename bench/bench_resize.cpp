@@ -1,7 +1,8 @@
 // One resize step of the main window with a long formatted song in the pane:
 // the time from the width change until the pane has repainted, for small
 // drag steps (controls move, fonts keep their size) and for large steps
-// (fonts change too), against a bare text editor resized the same way.
+// (fonts change too), against a bare text editor given the same widths and
+// font sizes.
 #include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -94,8 +95,10 @@ Figures figures(std::vector<double> samples)
 }
 
 // Times each width of the sequence: the resize, then events until the watched
-// widget has painted.
-std::vector<double> timeSteps(QWidget *window, QWidget *painted, const std::vector<int> &widths)
+// widget has painted. Before each resize, beforeStep(width) may do the work a
+// peer needs to match the step (the bare editor's own font change).
+std::vector<double> timeSteps(QWidget *window, QWidget *painted, const std::vector<int> &widths,
+                              const std::function<void(int)> &beforeStep = {})
 {
     PaintWatch watch(painted);
     std::vector<double> samples;
@@ -104,6 +107,8 @@ std::vector<double> timeSteps(QWidget *window, QWidget *painted, const std::vect
         watch.painted = false;
         QElapsedTimer timer;
         timer.start();
+        if (beforeStep)
+            beforeStep(width);
         window->resize(width - frame.width(), window->height());
         while (!watch.painted && timer.elapsed() < 1000)
             QCoreApplication::processEvents();
@@ -194,7 +199,14 @@ int main(int argc, char **argv)
             const std::vector<double> drag = timeSteps(&window, window.RichEdit1->viewport(), dragWidths());
             const std::vector<double> dragFloor = timeSteps(&bare, bare.viewport(), paneWidths(dragWidths()));
             const std::vector<double> jump = timeSteps(&window, window.RichEdit1->viewport(), jumpWidths());
-            const std::vector<double> jumpFloor = timeSteps(&bare, bare.viewport(), paneWidths(jumpWidths()));
+            const std::vector<double> jumpFloor =
+                timeSteps(&bare, bare.viewport(), paneWidths(jumpWidths()), [&bare](int width) {
+                    // The bare editor's text takes the pane's font size at that width.
+                    QFont font = bare.font();
+                    font.setPixelSize(width > 700 ? 24 : 19);
+                    bare.setFont(font);
+                    bare.document()->setDefaultFont(font);
+                });
             if (pass == 0)
                 continue; // warm-up
             report("  drag steps of 2 px (fonts kept)", drag, dragFloor);
