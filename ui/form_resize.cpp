@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,7 +17,7 @@ int PreviousWidth = 640;
 
 int screenDpiY(const QWidget *widget)
 {
-    const QScreen *screen = widget ? widget->screen() : nullptr;
+    const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
     return dpi > 0 ? dpi : 96;
 }
@@ -64,10 +65,12 @@ void scalePaneFontOf(LyricsPane *pane, int M, int D, int dpi)
 void TForm1::FormResize(QObject *)
 {
     const int width = outerWidth();
-    // A width of 0 (a window not yet sized) would give no ratio.
-    if (width <= 0 || PreviousWidth <= 0)
+    // No ratio is formed with a width of 0 (a window not yet sized): the
+    // last real width stays the reference.
+    if (width <= 0)
         return;
-    ScaleContents(width, PreviousWidth);
+    if (PreviousWidth > 0)
+        ScaleContents(width, PreviousWidth);
     PreviousWidth = outerWidth();
 }
 

@@ -2,11 +2,14 @@
 
 #include <QFont>
 
+class QWidget;
+
 // The window's outer width at the end of the last FormResize; 640, the
 // layout's width, until the first resize.
 extern int PreviousWidth;
 
-// The screen's logical dots per inch in the vertical direction, as a whole number.
+// The logical dots per inch in the vertical direction of the widget's screen
+// (the primary screen for null), as a whole number.
 int screenDpiY(const QWidget *widget);
 
 // The font's size in whole points at dpi: a pixel height is converted from
