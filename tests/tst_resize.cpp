@@ -8,7 +8,6 @@
 
 #include <QFontDialog>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
