@@ -68,6 +68,9 @@ public:
     void Save1Click(QObject *Sender);
     void Font1Click(QObject *Sender);
     void Contact1Click(QObject *Sender);
+    // Scales the controls' bounds, the pane's font and the window's font by
+    // M / D (the new and the previous outer width).
+    void ScaleContents(int M, int D);
 
     // The window's outer width and height, frame included where a window
     // manager draws one; without a frame, the window's own size.

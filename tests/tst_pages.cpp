@@ -1,0 +1,212 @@
+#include "store/settings.h"
+#include "store/song_library.h"
+#include "support/test_support.h"
+#include "ui/help_pages.h"
+#include "ui/lyrics_pane.h"
+#include "ui/main_window.h"
+#include "ui/song_selector.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+const QString FirstLine = QStringLiteral(
+    "This is a very simple application to allow musicians to display song lyrics while they are playing "
+    "and keep their hands free by using a foot switch to turn the pages.");
+const QString LastLine = QStringLiteral(
+    "The \"Switch Delay\" menu item lets you select the time interval before the app. will accept the next "
+    "foot-switch command.  This keeps you from flipping too many pages all at once.");
+
+// The pane's lines as the document holds them, one per paragraph.
+QStringList paneLines(const LyricsPane *pane)
+{
+    QStringList lines;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next())
+        lines << block.text();
+    return lines;
+}
+
+// True when some text in the pane carries a size or colour of its own
+// instead of showing in the pane's font and colour.
+bool carriesOwnFormat(const LyricsPane *pane)
+{
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::FontPixelSize) || format.hasProperty(QTextFormat::FontPointSize)
+                || format.hasProperty(QTextFormat::ForegroundBrush))
+                return true;
+        }
+    return false;
+}
+
+// Fills the pane with text in a format of its own, as a loaded song may be.
+void showFormattedLyrics(LyricsPane *pane)
+{
+    pane->setHtml(QStringLiteral("<p><span style=\"font-size:30px; color:#ff0000\">Verse one</span></p><p>Chorus</p>"));
+    pane->moveCursor(QTextCursor::Start);
+}
+
+} // namespace
+
+class TestPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<TForm1> window_;
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempWorkDir>();
+        QVERIFY(dir_->isValid());
+        // No port selected and an empty library: the window starts idle.
+        QVERIFY(writeBytes(dir_->filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
+        resetProgramState();
+        window_ = std::make_unique<TForm1>();
+        window_->show();
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        dir_.reset();
+    }
+
+    void helpPage_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nominal: empty pane") << QString();
+        QTest::newRow("nominal: over formatted lyrics") << QStringLiteral("lyrics");
+        QTest::newRow("repeat: help twice") << QStringLiteral("help");
+        QTest::newRow("sequence: help after contact") << QStringLiteral("contact");
+    }
+
+    void helpPage()
+    {
+        QFETCH(QString, before);
+        TForm1 &window = *window_;
+        if (before == "lyrics")
+            showFormattedLyrics(window.RichEdit1);
+        else if (before == "help")
+            window.Help1->trigger();
+        else if (before == "contact")
+            window.Contact1->trigger();
+
+        window.Help1->trigger();
+
+        // Nine lines, each followed by a line break.
+        const QStringList lines = paneLines(window.RichEdit1);
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.last(), QString());
+        QCOMPARE(window.RichEdit1->toPlainText(), lines.mid(0, 9).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QCOMPARE(lines[0], FirstLine);
+        for (int line : {1, 3, 5, 7})
+            QCOMPARE(lines[line], QStringLiteral(" "));
+        QVERIFY(lines[2].startsWith(QStringLiteral("There are no lyrics included with the app. so you have")));
+        QVERIFY(lines[2].contains(QStringLiteral("on the net.  When you get a bunch")));
+        QVERIFY(lines[2].contains(QStringLiteral("Go up to the \"Add to Library\" menu item")));
+        QVERIFY(lines[2].endsWith(QStringLiteral("so you can just click it next time.")));
+        QVERIFY(lines[4].startsWith(QStringLiteral("In order to use the foot-switch option")));
+        QVERIFY(lines[4].contains(QStringLiteral("pins 2 & 3 respectively")));
+        QVERIFY(lines[4].endsWith(QStringLiteral("pins 2&3 will be crossed and that is what we want.")));
+        QVERIFY(lines[6].startsWith(QStringLiteral("Connect your db9 connector")));
+        QVERIFY(lines[6].endsWith(QStringLiteral("when you press on the foot switch. ")));
+        QVERIFY(!lines[6].endsWith(QStringLiteral("  ")));
+        QCOMPARE(lines[8], LastLine);
+
+        const QTextCursor caret = window.RichEdit1->textCursor();
+        QCOMPARE(caret.position(), 0);
+        QVERIFY(!caret.hasSelection());
+        QVERIFY(!carriesOwnFormat(window.RichEdit1));
+        QCOMPARE(window.RichEdit1->document()->defaultFont(), window.RichEdit1->paneFont());
+    }
+
+    void contactLine_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("sequence: contact after help") << QStringLiteral("help");
+        QTest::newRow("nominal: over formatted lyrics") << QStringLiteral("lyrics");
+        QTest::newRow("nominal: empty pane") << QString();
+    }
+
+    void contactLine()
+    {
+        QFETCH(QString, before);
+        TForm1 &window = *window_;
+        if (before == "help")
+            window.Help1->trigger();
+        else if (before == "lyrics")
+            showFormattedLyrics(window.RichEdit1);
+
+        window.Contact1->trigger();
+
+        const QString expected = QStringLiteral("Questions? Comments? Naked Lady Pictures? Address to ")
+                                 + QLatin1String(ContactAddress) + QLatin1Char('\n');
+        QCOMPARE(window.RichEdit1->toPlainText(), expected);
+        QVERIFY(QString::fromLatin1(ContactAddress).contains(QLatin1Char('@')));
+        QVERIFY(!QString::fromLatin1(ContactAddress).contains(QLatin1Char(' ')));
+        // The caret stands behind the line and its break.
+        const QTextCursor caret = window.RichEdit1->textCursor();
+        QCOMPARE(caret.position(), int(expected.size()));
+        QVERIFY(!caret.hasSelection());
+        QVERIFY(!carriesOwnFormat(window.RichEdit1));
+    }
+
+    void touchesOnlyThePane_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("help over edited lyrics") << true;
+        QTest::newRow("contact over edited lyrics") << false;
+    }
+
+    void touchesOnlyThePane()
+    {
+        QFETCH(bool, help);
+        TForm1 &window = *window_;
+        MessageRecorder messages;
+
+        const QByteArray song = "Verse one\r\nChorus\r\n";
+        const QByteArray songPath = QFile::encodeName(dir_->filePath("song.txt"));
+        const QByteArray library = songPath + "\r\n";
+        const QByteArray settings = "0\r\n3\r\n0\r\n";
+        QVERIFY(writeBytes(dir_->filePath("song.txt"), song));
+        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), library));
+        SongList = {songPath};
+        SettingsList = {"0", "3", "0"};
+        window.ComboBox1->replaceItems({songPath});
+        window.ComboBox1->selectIndex(0);
+
+        // The song shown and edited by typing, not saved.
+        window.RichEdit1->setPlainText(QString::fromUtf8(song));
+        window.RichEdit1->setFocus();
+        window.RichEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.RichEdit1, QStringLiteral("Bridge"));
+        QVERIFY(window.RichEdit1->toPlainText().endsWith(QStringLiteral("Bridge")));
+
+        (help ? window.Help1 : window.Contact1)->trigger();
+
+        QVERIFY(!window.RichEdit1->toPlainText().contains(QStringLiteral("Bridge")));
+        QCOMPARE(readBytes(dir_->filePath("song.txt")), song);
+        QCOMPARE(readBytes(dir_->filePath("songlist.ini")), library);
+        QCOMPARE(readBytes(dir_->filePath("cfg.cfg")), settings);
+        QCOMPARE(SongList, LineList{songPath});
+        QCOMPARE(SettingsList, (LineList{"0", "3", "0"}));
+        QCOMPARE(window.ComboBox1->count(), 1);
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+        QCOMPARE(window.ComboBox1->textPath(), songPath);
+        QVERIFY(messages.messages.isEmpty());
+        QVERIFY(!window.RichEdit1->isReadOnly());
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
