@@ -3,6 +3,7 @@
 #include "app/module_init.h"
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
+#include "ui/form_resize.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,4 +70,5 @@ void resetProgramState()
     PreviousEcho = '0';
     LastTickCounted = false;
     ComSettings = SerialLineSettings{};
+    PreviousWidth = 640;
 }
