@@ -674,7 +674,7 @@ private:
     {
         flushRun();
         closeBlock(state().alignment);
-        cursor_.insertBlock();
+        cursor_.insertBlock(QTextBlockFormat(), QTextCharFormat());
         blockHasText_ = false;
         paragraphAlignment_ = Qt::AlignLeft;
     }
