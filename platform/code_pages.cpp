@@ -2,7 +2,9 @@
 
 #include <QSysInfo>
 
+#include <array>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <iconv.h>
 
@@ -38,14 +40,30 @@ constexpr CodePageName iconvNames[] = {
     {28597, "ISO-8859-7"}, {28605, "ISO-8859-15"}, {54936, "GB18030"},
 };
 
-const char *iconvNameFor(int codePage)
+constexpr int codePageCount = int(std::size(iconvNames));
+
+int slotFor(int codePage)
 {
-    for (const CodePageName &entry : iconvNames) {
-        if (entry.codePage == codePage)
-            return entry.iconvName;
+    for (int i = 0; i < codePageCount; ++i) {
+        if (iconvNames[i].codePage == codePage)
+            return i;
     }
-    return nullptr;
+    return -1;
 }
+
+// One converter per code page, opened on first use.
+struct ConverterCache
+{
+    std::array<void *, codePageCount> handles{};
+    std::array<bool, codePageCount> tried{};
+    ~ConverterCache()
+    {
+        for (void *handle : handles) {
+            if (handle)
+                iconv_close(static_cast<iconv_t>(handle));
+        }
+    }
+};
 
 const char *utf16Name()
 {
@@ -109,16 +127,6 @@ int codePageForCharset(int charset)
     }
 }
 
-CodePageDecoder::CodePageDecoder() = default;
-
-CodePageDecoder::~CodePageDecoder()
-{
-    for (int i = 0; i < converterCount_; ++i) {
-        if (converters_[i].handle)
-            iconv_close(static_cast<iconv_t>(converters_[i].handle));
-    }
-}
-
 bool CodePageDecoder::isSupported(int codePage)
 {
     return codePage == 1252 || codePage == 65001 || converterFor(codePage) != nullptr;
@@ -126,18 +134,16 @@ bool CodePageDecoder::isSupported(int codePage)
 
 void *CodePageDecoder::converterFor(int codePage)
 {
-    for (int i = 0; i < converterCount_; ++i) {
-        if (converters_[i].codePage == codePage)
-            return converters_[i].handle;
-    }
-    const char *name = iconvNameFor(codePage);
-    if (!name || converterCount_ == maxConverters)
+    const int slot = slotFor(codePage);
+    if (slot < 0)
         return nullptr;
-    iconv_t handle = iconv_open(utf16Name(), name);
-    Converter &slot = converters_[converterCount_++];
-    slot.codePage = codePage;
-    slot.handle = handle == iconv_t(-1) ? nullptr : handle;
-    return slot.handle;
+    thread_local ConverterCache cache;
+    if (!cache.tried[slot]) {
+        cache.tried[slot] = true;
+        const iconv_t handle = iconv_open(utf16Name(), iconvNames[slot].iconvName);
+        cache.handles[slot] = handle == iconv_t(-1) ? nullptr : handle;
+    }
+    return cache.handles[slot];
 }
 
 void CodePageDecoder::decode(int codePage, QByteArrayView bytes, QString &out)

@@ -500,7 +500,7 @@ private:
         FontEntry entry;
         entry.codePage = fontCodePage_ ? fontCodePage_ : fontCharsetCodePage_;
         QString family;
-        decoder_.decode(entry.codePage ? entry.codePage : documentCodePage_, fontName_, family);
+        CodePageDecoder::decode(entry.codePage ? entry.codePage : documentCodePage_, fontName_, family);
         entry.family = family.trimmed();
         fonts_.insert(fontNumber_, entry);
         formatCacheValid_ = false;
@@ -646,7 +646,7 @@ private:
         if (bytes_.isEmpty())
             return;
         settleSurrogate();
-        decoder_.decode(bytesCodePage_, bytes_, runText_);
+        CodePageDecoder::decode(bytesCodePage_, bytes_, runText_);
         bytes_.clear();
     }
 
@@ -739,7 +739,6 @@ private:
 
     QTextDocument *document_;
     QTextCursor cursor_;
-    CodePageDecoder decoder_;
 
     std::vector<GroupState> stack_;
     int overflow_ = 0;     // open groups past the depth cap
