@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh [seconds]
 #
 # Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (build
-# jobs, default 2), FUZZ_ARGS (extra libFuzzer arguments, e.g. "-runs=10000000").
+# jobs, default 2), FUZZ_ARGS (extra libFuzzer arguments). The long run:
+#   FUZZ_ARGS="-runs=10000000 -max_len=2048" scripts/fuzz.sh 6000
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -61,7 +62,7 @@ for harness in "${harnesses[@]}"; do
     echo "== $harness: ${seconds}s on a copy of fuzz/corpus/$name"
     # libFuzzer writes crash files into its current folder unless told.
     if (cd "$scratch" && QT_QPA_PLATFORM=offscreen \
-        ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0}" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10:max_malloc_fill_size=0}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         "$build/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$scratch/artifacts/$harness/" \
