@@ -772,6 +772,21 @@ private:
     bool formatCacheValid_ = false;
 };
 
+QByteArray readAtMost(QIODevice *device, qint64 limit)
+{
+    QByteArray data;
+    if (!device->isSequential())
+        data.reserve(qBound<qint64>(0, device->size() - device->pos(), limit));
+    char chunk[64 * 1024];
+    while (data.size() < limit) {
+        const qint64 count = device->read(chunk, qMin<qint64>(sizeof chunk, limit - data.size()));
+        if (count <= 0)
+            break;
+        data.append(chunk, count);
+    }
+    return data;
+}
+
 } // namespace
 
 bool RtfReader::read(QIODevice *device, QTextDocument *document)
@@ -785,7 +800,6 @@ bool RtfReader::read(QIODevice *device, QTextDocument *document)
         error_ = QStringLiteral("The data is not rich text");
         return false;
     }
-    const QByteArray data = device->readAll();
-    RtfDocumentBuilder(document).build(data);
+    RtfDocumentBuilder(document).build(readAtMost(device, maxInputBytes));
     return true;
 }

@@ -20,6 +20,8 @@ public:
 
     // Groups nested deeper than this are dropped with their content.
     static constexpr int maxGroupDepth = 256;
+    // Bytes read from the device at most; a longer file reads as if cut there.
+    static constexpr qint64 maxInputBytes = 256 * 1024 * 1024;
     // Font and colour table entries past these counts are ignored.
     static constexpr int maxFonts = 1024;
     static constexpr int maxColors = 1024;
