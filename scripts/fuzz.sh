@@ -79,4 +79,4 @@ if ((${#failed[@]})); then
     exit 1
 fi
 rm -rf "$scratch"
-echo "All harnesses ran ${seconds}s without failure: ${harnesses[*]}"
+echo "No failure in: ${harnesses[*]}"
