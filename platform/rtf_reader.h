@@ -12,10 +12,19 @@ class RtfReader
 {
 public:
     // Reads the whole device. False when the data is not rich text (it does
-    // not begin with "{\rtf"); the caller then reads it as plain text.
+    // not begin with "{\rtf"); the device is then left where it was and the
+    // caller reads it as plain text.
     bool read(QIODevice *device, QTextDocument *document);
     // Why the last read() returned false.
     QString errorString() const { return error_; }
+
+    // Groups nested deeper than this are dropped with their content.
+    static constexpr int maxGroupDepth = 256;
+    // Bytes read from the device at most; a longer file reads as if cut there.
+    static constexpr qint64 maxInputBytes = 256 * 1024 * 1024;
+    // Font and colour table entries past these counts are ignored.
+    static constexpr int maxFonts = 1024;
+    static constexpr int maxColors = 1024;
 
 private:
     QString error_;

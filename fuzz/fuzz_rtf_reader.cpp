@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the RTF reader: it must never crash, hang or
+// leak, and must take exactly the data that begins with "{\rtf". One
+// document takes every input, as the lyrics pane's does song after song.
+#include "platform/rtf_reader.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_rtf_reader";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    static QTextDocument document;
+    RtfReader reader;
+    const bool read = reader.read(&buffer, &document);
+    if (read != bytes.startsWith("{\\rtf") || read != reader.errorString().isEmpty())
+        std::abort();
+    return 0;
+}
