@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTextBlock>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -103,6 +104,7 @@ private slots:
     void startUp();
     void libraryFlow();
     void choosingByKeyboardLoadsTheSong();
+    void loadedSongShowsFromItsStart();
     void choosingFailures_data();
     void choosingFailures();
     void addToLibraryFailures_data();
@@ -291,6 +293,41 @@ void TestSongLibrary::libraryFlow()
     QCOMPARE(window.ComboBox1->currentIndex(), 2);
     QCOMPARE(paneText(window), QStringLiteral("song b\n"));
     QCOMPARE(window.OpenDialog1->fileName(), QByteArray());
+}
+
+// Restored, chosen or added, a long song shows from its first line, with the
+// caret there, so the foot switch pages through it from the top.
+void TestSongLibrary::loadedSongShowsFromItsStart()
+{
+    TempWorkDir dir;
+    freshStart();
+    QByteArray song;
+    for (int line = 1; line <= 200; ++line)
+        song += "line " + QByteArray::number(line) + "\r\n";
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(writeBytes(dir.filePath(name), song));
+    QVERIFY(writeBytes(dir.filePath("songlist.ini"), inDir(dir, "%D/a.txt\r\n%D/b.txt\r\n")));
+    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
+    MessageRecorder messages;
+    TForm1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto showsStart = [&window] {
+        return window.RichEdit1->textCursor().position() == 0 && !window.RichEdit1->textCursor().hasSelection()
+            && window.RichEdit1->verticalScrollBar()->value() == 0;
+    };
+    QVERIFY(window.RichEdit1->verticalScrollBar()->maximum() > 0);
+    QVERIFY(showsStart());
+
+    window.ComboBox1->setFocus();
+    QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+    QCOMPARE(window.ComboBox1->currentIndex(), 1);
+    QVERIFY(showsStart());
+
+    answerOpenDialog(window, QFile::encodeName(dir.filePath("c.txt")));
+    window.AddToLibrary1->trigger();
+    QVERIFY(showsStart());
+    QVERIFY(messages.messages.isEmpty());
 }
 
 void TestSongLibrary::choosingByKeyboardLoadsTheSong()

@@ -35,11 +35,13 @@ void TForm1::AddToLibrary1Click(QObject *)
         return;
     SelectorChooser chooser(ComboBox1);
     addToLibrary(OpenDialog1->fileName(), chooser, RichEdit1->document());
+    RichEdit1->showFromStart();
 }
 
 void TForm1::ComboBox1Click(QObject *)
 {
     chooseSong(ComboBox1->currentIndex(), RichEdit1->document());
+    RichEdit1->showFromStart();
     RichEdit1->setFocus();
 }
 
@@ -68,4 +70,5 @@ void TForm1::SongRestore()
 {
     SelectorChooser chooser(ComboBox1);
     restoreSong(chooser, RichEdit1->document());
+    RichEdit1->showFromStart();
 }

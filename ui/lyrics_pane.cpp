@@ -50,6 +50,12 @@ QColor LyricsPane::paneColor() const
     return palette().color(QPalette::Active, QPalette::Text);
 }
 
+void LyricsPane::showFromStart()
+{
+    moveCursor(QTextCursor::Start);
+    ensureCursorVisible();
+}
+
 void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();

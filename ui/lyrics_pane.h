@@ -23,6 +23,9 @@ public:
     void setPaneColor(const QColor &color);
     // The colour of text that carries no colour of its own.
     QColor paneColor() const;
+    // Puts the caret at the start of the text with nothing selected, so a
+    // song just loaded shows from its first line.
+    void showFromStart();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
