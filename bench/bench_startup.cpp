@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
@@ -80,24 +81,65 @@ Window findWindow(Display *display, const QByteArray &prefix)
     return found;
 }
 
-// A window counts as painted once it shows more than one colour.
+long ownResidentKb(pid_t pid);
+
+// A window counts as painted once it shows at least three colours. The
+// screen's copy is read, clipped to the screen (a window may reach above it).
 bool isPainted(Display *display, Window window)
 {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    XWindowAttributes attributes, screen;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XGetWindowAttributes(display, DefaultRootWindow(display), &screen))
         return false;
-    XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int width = std::min(x + attributes.width, screen.width) - left;
+    const int height = std::min(y + attributes.height, screen.height) - top;
+    if (width <= 0 || height <= 0)
+        return false;
+    XImage *image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap);
     if (!image)
         return false;
     std::set<unsigned long> colours;
-    for (int y = 0; y < attributes.height && colours.size() < 3; y += 7)
-        for (int x = 0; x < attributes.width && colours.size() < 3; x += 7)
-            colours.insert(XGetPixel(image, x, y));
+    for (int row = 0; row < height && colours.size() < 3; row += 7)
+        for (int column = 0; column < width && colours.size() < 3; column += 7)
+            colours.insert(XGetPixel(image, column, row));
     XDestroyImage(image);
     return colours.size() >= 3;
 }
 
+// The resident memory of a process and all its descendants (a program may
+// keep helper processes, such as a web engine's).
 long residentKb(pid_t pid)
+{
+    std::map<pid_t, pid_t> parents;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t candidate = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[candidate] = fields[1].toInt();
+    }
+    long total = 0;
+    for (const auto &[candidate, parent] : parents) {
+        pid_t ancestor = candidate;
+        while (ancestor > 1 && ancestor != pid)
+            ancestor = parents.count(ancestor) ? parents[ancestor] : 0;
+        if (ancestor == pid)
+            total += ownResidentKb(candidate);
+    }
+    return total;
+}
+
+long ownResidentKb(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -139,7 +181,10 @@ Sample launch(Display *display, const Subject &subject)
     QDir::setCurrent(QString::fromLocal8Bit(previous));
     const auto deadline = start + std::chrono::seconds(120);
     Window window = 0;
+    int status = 0;
     while (Clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return sample; // it ended without showing a window
         if (!window)
             window = findWindow(display, subject.titlePrefix);
         if (window && isPainted(display, window)) {
@@ -152,7 +197,6 @@ Sample launch(Display *display, const Subject &subject)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     sample.rssKb = residentKb(pid);
     kill(pid, SIGTERM);
-    int status = 0;
     for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (waitpid(pid, &status, WNOHANG) == 0) {
@@ -209,13 +253,18 @@ int main(int argc, char **argv)
     QTemporaryDir openlpHome;
     const QString openlp = QStandardPaths::findExecutable("openlp");
     if (!openlp.isEmpty()) {
-        // A private home, with the first-run wizard marked as done.
-        QDir(openlpHome.path()).mkpath(".config/openlp");
-        QFile conf(openlpHome.filePath(".config/openlp/openlp.conf"));
+        // A private home whose settings mark the first-run wizard, the
+        // language choice and the settings upgrade as done, without splash.
+        QDir(openlpHome.path()).mkpath(".config/OpenLP");
+        QFile conf(openlpHome.filePath(".config/OpenLP/OpenLP.conf"));
         conf.open(QIODevice::WriteOnly);
-        conf.write("[core]\nhas run wizard=true\nshow splash=false\n");
+        conf.write("[settings]\nversion=2\n\n[core]\napplication%20version=3.0.2\nhas%20run%20wizard=true\n"
+                   "show%20splash=false\nlanguage=[en]\n");
         conf.close();
         QByteArrayList env = noBus;
+        // Its web engine refuses to start as root with its sandbox on.
+        if (geteuid() == 0)
+            env << "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox";
         env << "HOME=" + openlpHome.path().toLocal8Bit() << "XDG_CONFIG_HOME=" + openlpHome.filePath(".config").toLocal8Bit()
             << "XDG_DATA_HOME=" + openlpHome.filePath(".local/share").toLocal8Bit();
         subjects.push_back({"OpenLP", "OpenLP", {openlp}, work.path(), env});
