@@ -8,3 +8,6 @@ build="$chordlamp_root/build"
 chordlamp_setup "$build" desktop-file-utils appstream
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A short run of every fuzzing harness (the readers of lyric, settings and
+# library files) with AddressSanitizer and UndefinedBehaviorSanitizer.
+"$chordlamp_root/scripts/fuzz.sh" 60
