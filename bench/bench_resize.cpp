@@ -3,6 +3,7 @@
 // drag steps (controls move, fonts keep their size) and for large steps
 // (fonts change too), against a bare text editor given the same widths and
 // font sizes.
+#include "app/module_init.h"
 #include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -163,6 +164,7 @@ int main(int argc, char **argv)
     if (!settings.open(QIODevice::WriteOnly) || settings.write(noPort) != noPort.size())
         return 1;
     settings.close();
+    initializeModule();
 
     TForm1 window;
     window.show();
