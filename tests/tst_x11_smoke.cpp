@@ -9,40 +9,60 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <memory>
+
 class X11SmokeTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init();
     void startsShowsAndCloses();
     void sessionEndStopsQuietly();
+
+private:
+    // Starts the program in work_, whose settings keep the foot switch off,
+    // and waits until its window shows; window-shot gets `shotArguments`.
+    void startProgram(QProcess &program, const QStringList &shotArguments);
+
+    QString executable_;
+    QString windowShot_;
+    std::unique_ptr<TempWorkDir> work_;
+    const QByteArray settings_{"0\r\n3\r\n0\r\n"};
 };
 
-void X11SmokeTest::startsShowsAndCloses()
+void X11SmokeTest::init()
 {
-    const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
-    const QString windowShot = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
-    if (executable.isEmpty() || windowShot.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    executable_ = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
+    windowShot_ = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
+    if (executable_.isEmpty() || windowShot_.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs the program, window-shot and an X display (run through ctest under xvfb-run)");
+    work_ = std::make_unique<TempWorkDir>();
+    QVERIFY(writeBytes(work_->filePath("cfg.cfg"), settings_));
+}
 
-    TempWorkDir work;
-    const QByteArray settings("0\r\n3\r\n0\r\n");
-    QVERIFY(writeBytes(work.filePath("cfg.cfg"), settings));
-    QTemporaryDir shots;
-    const QString shot = shots.filePath("chordlamp.png");
-
-    QProcess program;
-    program.setWorkingDirectory(work.path());
+void X11SmokeTest::startProgram(QProcess &program, const QStringList &shotArguments)
+{
+    program.setWorkingDirectory(work_->path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(executable, {});
+    program.start(executable_, {});
     QVERIFY(program.waitForStarted());
-
     QProcess finder;
-    finder.start(windowShot, {"--title", "Chordlamp V1.0", "--out", shot, "--timeout", "60", "--close"});
+    finder.start(windowShot_, QStringList{"--title", "Chordlamp V1.0", "--timeout", "60"} + shotArguments);
     QVERIFY(finder.waitForFinished(90000));
     const QString found = QString::fromUtf8(finder.readAllStandardOutput());
     QCOMPARE(finder.exitCode(), 0);
     QVERIFY2(found.contains("window 0 "), qPrintable(found));
+}
+
+void X11SmokeTest::startsShowsAndCloses()
+{
+    QTemporaryDir shots;
+    const QString shot = shots.filePath("chordlamp.png");
+    QProcess program;
+    startProgram(program, {"--out", shot, "--close"});
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -56,37 +76,25 @@ void X11SmokeTest::startsShowsAndCloses()
     QCOMPARE(qRed(paneInside) + qGreen(paneInside) + qBlue(paneInside), 0);
 
     // Closing writes nothing: the folder holds the settings file alone, unchanged.
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
-    QCOMPARE(readBytes(work.filePath("cfg.cfg")), settings);
+    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
+    QCOMPARE(readBytes(work_->filePath("cfg.cfg")), settings_);
 }
 
 // When the desktop session ends the program agrees: it stops with exit code
 // 0 and writes nothing.
 void X11SmokeTest::sessionEndStopsQuietly()
 {
-    const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
-    const QString windowShot = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
-    if (executable.isEmpty() || windowShot.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the program, window-shot and an X display (run through ctest under xvfb-run)");
-
-    TempWorkDir work;
-    const QByteArray settings("0\r\n3\r\n0\r\n");
-    QVERIFY(writeBytes(work.filePath("cfg.cfg"), settings));
     QProcess program;
-    program.setWorkingDirectory(work.path());
-    program.start(executable, {});
-    QVERIFY(program.waitForStarted());
-    QProcess finder;
-    finder.start(windowShot, {"--title", "Chordlamp V1.0", "--timeout", "60"});
-    QVERIFY(finder.waitForFinished(90000));
-    QCOMPARE(finder.exitCode(), 0);
+    startProgram(program, {});
+    if (QTest::currentTestFailed())
+        return;
 
     program.terminate();
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
-    QCOMPARE(readBytes(work.filePath("cfg.cfg")), settings);
+    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"cfg.cfg"});
+    QCOMPARE(readBytes(work_->filePath("cfg.cfg")), settings_);
 }
 
 QTEST_MAIN(X11SmokeTest)
