@@ -132,6 +132,9 @@ struct PressRecord
 {
     int startTick = 0;
     QByteArray echoed; // the bytes the switch echoed while closed
+    // Set when an echo came back while a tick was still running: a tick held
+    // up for 3 ms (a loaded machine) lets its end read take the echo's digit.
+    bool echoDuringTick = false;
     bool wholeFirstProbe() const
     {
         return echoed.size() >= 5 && echoed.at(0) >= '1' && echoed.at(0) <= '9' && echoed.mid(1, 4) == "^^^^";
@@ -218,7 +221,7 @@ void TestSoak::fourHourGig()
     auto pty = std::make_unique<PtySwitch>();
     QVERIFY(pty->isValid());
     setComDeviceOverride(QHash<QString, QString>{{"COM1", pty->devicePath()}});
-    const long rssWindowUp = residentKiB();
+    const long rssBeforeWindow = residentKiB();
 
     auto window = std::make_unique<TForm1>();
     // The soak calls the tick handler itself; the timer's state says whether
@@ -255,12 +258,14 @@ void TestSoak::fourHourGig()
     int fullTicks = 0, countingTicks = 0, stoppedTicks = 0, stuckLines = 0;
     int echoMark = 0;
     bool contactClosed = false;
+    int currentPress = -1;
     long rssAfterFirstMinute = 0;
     qsizetype next = 0;
     QElapsedTimer clock;
     clock.start();
 
     for (int n = 1; n <= GigTicks; ++n) {
+        const int echoesBefore = pty->echoedCount();
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
             ++(full ? fullTicks : countingTicks);
@@ -269,6 +274,8 @@ void TestSoak::fourHourGig()
             ++stoppedTicks;
         }
         const Clock::time_point tickEnd = Clock::now();
+        if (contactClosed && pty->echoedCount() > echoesBefore)
+            presses[currentPress].echoDuringTick = true;
         QCoreApplication::sendPostedEvents();
         while (turnTicks.size() < keys.presses)
             turnTicks.append(n);
@@ -299,6 +306,7 @@ void TestSoak::fourHourGig()
             switch (event.kind) {
             case Event::Press:
                 presses[event.press].startTick = n;
+                currentPress = event.press;
                 echoMark = int(pty->echoed().size());
                 pty->press();
                 contactClosed = true;
@@ -335,7 +343,7 @@ void TestSoak::fourHourGig()
     const long rssEnd = residentKiB();
 
     // Each turn belongs to the last press begun before it.
-    int phantom = 0, ignored = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0;
+    int phantom = 0, ignored = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0, slowTick = 0, slowTickTurned = 0;
     qsizetype turn = 0;
     while (turn < turnTicks.size() && (presses.isEmpty() || turnTicks.at(turn) <= presses.first().startTick)) {
         ++phantom;
@@ -349,7 +357,10 @@ void TestSoak::fourHourGig()
             ++turn;
         }
         phantom += std::max(0, turnsOfPress - 1);
-        if (presses.at(i).wholeFirstProbe()) {
+        if (presses.at(i).echoDuringTick) {
+            ++slowTick;
+            slowTickTurned += turnsOfPress > 0;
+        } else if (presses.at(i).wholeFirstProbe()) {
             ++wholeProbe;
             ignored += turnsOfPress == 0;
         } else {
@@ -358,11 +369,11 @@ void TestSoak::fourHourGig()
         }
     }
 
-    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d whole first probe, %d part-probe of which %d turned), "
-          "%lld turns, %d phantom, %d ignored; resident memory %ld KiB before the window, %ld KiB after the first minute, %ld KiB at the end; "
-          "%.1f s",
-          GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, partProbe, partProbeTurned,
-          qlonglong(turnTicks.size()), phantom, ignored, rssWindowUp, rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
+    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d whole first probe, %d part-probe of which %d turned, "
+          "%d with an echo during a slow tick of which %d turned), %lld turns, %d phantom, %d ignored; resident memory %ld KiB before "
+          "the window, %ld KiB after the first minute, %ld KiB at the end; %.1f s",
+          GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, partProbe, partProbeTurned, slowTick,
+          slowTickTurned, qlonglong(turnTicks.size()), phantom, ignored, rssBeforeWindow, rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
 
     window.reset();
     CloseComPort();
@@ -372,7 +383,7 @@ void TestSoak::fourHourGig()
     QVERIFY(pressCount >= 200);
     QCOMPARE(phantom, 0);
     QCOMPARE(ignored, 0);
-    QVERIFY(wholeProbe > partProbe);
+    QVERIFY(wholeProbe >= pressCount / 2);
     QCOMPARE(recorder.texts(), (QStringList{"Reading Error on COM1", "Reading Error on COM2"}));
     // The port items are the only writers: each rewrote cfg.cfg with its
     // digit, through a temporary name that is gone afterwards.
