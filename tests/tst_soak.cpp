@@ -1,8 +1,9 @@
 // A four-hour gig at test speed: the window's tick handler, the serial link
 // on a pty and the pty foot switch, with presses every 20 to 60 s and the
-// switch pulled out and chosen again twice. Ticks run back to back; a tick
-// only waits for the line while the contact is closed, the one thing a
-// 100 ms period guarantees (the echo of a probe is back before the next tick).
+// switch pulled out and chosen again twice. Ticks run back to back; the gap
+// after a tick waits for the line only while the contact is closed or
+// changes, to keep the one thing a 100 ms period guarantees: the echo of a
+// probe is back before the next tick.
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
