@@ -1,6 +1,7 @@
 #include "pty_switch.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -82,16 +83,51 @@ void PtySwitch::clearSent()
     sent_.clear();
 }
 
+QByteArray PtySwitch::echoed() const
+{
+    std::lock_guard lock(mutex_);
+    return echoedBytes_;
+}
+
+bool PtySwitch::lineQuiet() const
+{
+    std::lock_guard lock(mutex_);
+    if (master_ < 0)
+        return true;
+    int unread = 0;
+    if (ioctl(master_, FIONREAD, &unread) != 0)
+        unread = 0;
+    return unread == 0 && pending_.empty();
+}
+
+void PtySwitch::discardLine()
+{
+    std::lock_guard lock(mutex_);
+    if (pressed_)
+        return;
+    if (master_ >= 0) {
+        char bytes[256];
+        ssize_t n;
+        while ((n = ::read(master_, bytes, sizeof bytes)) > 0)
+            sent_.append(bytes, n);
+    }
+    pending_.clear();
+    lastDue_ = {};
+}
+
 void PtySwitch::run()
 {
     while (!stop_) {
         // Send every echo byte that is due; each byte on the line comes back
         // only if the contact is closed when it crosses it.
         const Clock::time_point now = Clock::now();
+        std::unique_lock lock(mutex_);
         while (!pending_.empty() && pending_.front().due <= now) {
             if (pressed_) {
-                if (::write(master_, &pending_.front().byte, 1) == 1)
+                if (::write(master_, &pending_.front().byte, 1) == 1) {
                     ++echoed_;
+                    echoedBytes_.append(pending_.front().byte);
+                }
             }
             pending_.pop_front();
         }
@@ -102,16 +138,19 @@ void PtySwitch::run()
             const long long ns = std::max<long long>(0, wait.count());
             timeout = timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
         }
+        lock.unlock();
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         const int ready = ppoll(fds, wakeRead_ >= 0 ? 2 : 1, &timeout, nullptr);
         if (ready <= 0)
             continue;
         if (fds[0].revents & POLLIN) {
+            // Read and queued under the lock, so lineQuiet() never sees bytes
+            // that have left the master side but are not yet queued.
+            std::lock_guard guard(mutex_);
             char bytes[256];
             const ssize_t n = ::read(master_, bytes, sizeof bytes);
             const Clock::time_point arrived = Clock::now();
             if (n > 0) {
-                std::lock_guard lock(mutex_);
                 sent_.append(bytes, n);
                 for (ssize_t i = 0; i < n; ++i) {
                     const Clock::time_point due = std::max(arrived + FirstEchoDelay, lastDue_ + ByteTime);

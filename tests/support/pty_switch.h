@@ -46,6 +46,15 @@ public:
     void clearSent();
     // How many bytes have been echoed back so far.
     int echoedCount() const { return echoed_; }
+    // Every byte echoed back so far, in order.
+    QByteArray echoed() const;
+    // True when every byte the program has sent so far has crossed the
+    // switch: echoed back, or lost on the open contact.
+    bool lineQuiet() const;
+    // While the contact is open, loses every byte now on the line at once
+    // instead of after its line time; does nothing while it is closed. Lets a
+    // test run ticks faster than the line could carry their probes.
+    void discardLine();
 
     // Delay from a byte being sent to its echo, and between echoed bytes.
     static constexpr std::chrono::microseconds FirstEchoDelay{3000};
@@ -70,6 +79,7 @@ private:
     std::atomic<int> echoed_{0};
     mutable std::mutex mutex_;
     QByteArray sent_;
+    QByteArray echoedBytes_;
     std::deque<Pending> pending_;
     Clock::time_point lastDue_{};
     std::thread thread_;

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the program and the whole test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan, then runs every test headless
+# (X11 tests on a virtual display). Exits non-zero on any failure, memory
+# error, leak or undefined behaviour. Arguments go to ctest, e.g.
+#   scripts/sanitize.sh -LE soak     (everything but the four-hour soak)
+set -eu
+chordlamp_root=$(cd "$(dirname "$0")/.." && pwd)
+. "$chordlamp_root/scripts/setup.sh"
+build="$chordlamp_root/build-asan"
+
+chordlamp_install_missing $chordlamp_packages desktop-file-utils appstream
+cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCHORDLAMP_SANITIZE=ON -DCHORDLAMP_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# Every process a test starts (the program itself included) inherits these.
+# No leak is suppressed: the suite runs clean without any.
+ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_OPTIONS UBSAN_OPTIONS
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
