@@ -35,14 +35,8 @@ public:
 WindowTimer windowTimer;
 InjectedKey injectedKey;
 
-void attachLink()
-{
-    setLinkTimer(&windowTimer);
-}
-
 void choosePort(char digit)
 {
-    attachLink();
     ChooseComPort(digit);
     // Remembered whether or not the port opened, so the next start tries it again.
     SaveSettingLine(1, QByteArray(1, digit));
@@ -79,7 +73,6 @@ void TForm1::NOCOMSWITCH1Click(QObject *)
 
 void TForm1::Timer1Timer(QObject *)
 {
-    attachLink();
     PageTurnTick(injectedKey);
 }
 
@@ -88,9 +81,15 @@ void TForm1::FormClose(QObject *)
     CloseComPort();
 }
 
+// Gives the foot-switch link the window's timer, which a failed read stops
+// and a port choice starts again.
+void TForm1::AttachFootSwitch()
+{
+    setLinkTimer(&windowTimer);
+}
+
 // Opens the chosen port and sends the start-up probe.
 void TForm1::StartUpPortStep()
 {
-    attachLink();
     StartUpPortOpen();
 }

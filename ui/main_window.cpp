@@ -54,6 +54,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(Timer1); }); });
     Timer1->start();
+    AttachFootSwitch();
 
     guarded([this] { FormCreate(this); });
 }

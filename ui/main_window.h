@@ -93,6 +93,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void AttachFootSwitch();
     // The start-up steps FormCreate runs after BaseDir is settled.
     void LibraryLoad();
     bool SettingsRead();
