@@ -2,6 +2,7 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iterator>
@@ -99,6 +100,26 @@ void decodeWindows1252(QByteArrayView bytes, QString &out)
         const auto byte = static_cast<unsigned char>(c);
         *target++ = QChar(byte >= 0x80 && byte < 0xA0 ? windows1252High[byte - 0x80] : char16_t(byte));
     }
+}
+
+bool encodeWindows1252(QStringView text, QByteArray &out)
+{
+    const qsizetype start = out.size();
+    out.reserve(start + text.size());
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            out.append(char(unit));
+            continue;
+        }
+        const auto found = std::find(std::begin(windows1252High), std::end(windows1252High), unit);
+        if (found == std::end(windows1252High)) {
+            out.truncate(start);
+            return false;
+        }
+        out.append(char(0x80 + (found - std::begin(windows1252High))));
+    }
+    return true;
 }
 
 int codePageForCharset(int charset)

@@ -24,6 +24,10 @@ private:
 // Appends the Windows-1252 text of bytes to out.
 void decodeWindows1252(QByteArrayView bytes, QString &out);
 
+// Appends the Windows-1252 bytes of text to out; false, with out as it was,
+// when a character has no byte in that code page.
+bool encodeWindows1252(QStringView text, QByteArray &out);
+
 // The code page of a font character set (\fcharset), or 0 when the set
 // names none and the document's code page applies.
 int codePageForCharset(int charset);

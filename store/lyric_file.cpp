@@ -1,5 +1,6 @@
 #include "store/lyric_file.h"
 
+#include "platform/code_pages.h"
 #include "platform/failure.h"
 #include "platform/rtf_reader.h"
 #include "store/file_access.h"
@@ -8,52 +9,9 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <array>
-#include <optional>
-
 namespace {
 
-// Windows-1252 at 0x80..0x9F; the five unassigned bytes map to the C1
-// control of the same value, so they come back unchanged on saving.
-constexpr std::array<char16_t, 32> Windows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-QString decodeWindows1252(const QByteArray &bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(Windows1252High[byte - 0x80]) : QChar(byte);
-    }
-    return text;
-}
-
-// Empty when a character has no Windows-1252 byte.
-std::optional<QByteArray> encodeWindows1252(const QString &text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t unit = ch.unicode();
-        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
-            bytes.append(char(unit));
-            continue;
-        }
-        const auto found = std::find(Windows1252High.begin(), Windows1252High.end(), unit);
-        if (found == Windows1252High.end())
-            return std::nullopt;
-        bytes.append(char(0x80 + (found - Windows1252High.begin())));
-    }
-    return bytes;
-}
 
 QString unifyLineBreaks(QString text)
 {
@@ -113,7 +71,8 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
     QString text = utf8.decode(bom ? bytes.mid(Utf8Bom.size()) : bytes);
     TextEncoding found = bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
     if (utf8.hasError()) {
-        text = decodeWindows1252(bytes);
+        text.clear();
+        decodeWindows1252(bytes, text);
         found = TextEncoding::Windows1252;
     }
     if (encoding)
@@ -125,31 +84,22 @@ QByteArray encodePlainText(const QString &text, TextEncoding encoding)
 {
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    if (encoding == TextEncoding::Windows1252) {
-        if (const std::optional<QByteArray> bytes = encodeWindows1252(crlf))
-            return *bytes;
-        return crlf.toUtf8();
-    }
+    QByteArray bytes;
+    if (encoding == TextEncoding::Windows1252 && encodeWindows1252(crlf, bytes))
+        return bytes;
     return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + crlf.toUtf8() : crlf.toUtf8();
-}
-
-bool isRichText(const QByteArray &bytes)
-{
-    return bytes.startsWith("{\\rtf");
 }
 
 void loadLyricFile(const QByteArray &path, QTextDocument *document)
 {
     const Failure loadFailed = Failure::failedToLoadStream();
     QByteArray bytes = readWholeFile(path, &loadFailed);
-    if (isRichText(bytes)) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        RtfReader reader;
-        if (reader.read(&buffer, document)) {
-            LyricOrigin::record(document, LyricOrigin::Rich, TextEncoding::Utf8);
-            return;
-        }
+    // The reader takes what begins with "{\rtf" and refuses anything else.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (RtfReader().read(&buffer, document)) {
+        LyricOrigin::record(document, LyricOrigin::Rich, TextEncoding::Utf8);
+        return;
     }
     TextEncoding encoding;
     // Set on the document itself: the pane's editing format would otherwise

@@ -19,9 +19,6 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding = nullpt
 // Windows-1252.
 QByteArray encodePlainText(const QString &text, TextEncoding encoding);
 
-// True when the bytes are rich text: they begin with "{\rtf".
-bool isRichText(const QByteArray &bytes);
-
 // Replaces the document's content by the lyric file at path: rich text with
 // its own formatting, anything else as plain text that carries no font or
 // colour of its own. Throws "Cannot open file %s" with the path as given, or
