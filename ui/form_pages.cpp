@@ -32,10 +32,7 @@ void TForm1::Help1Click(QObject *)
     }
     cursor.endEditBlock();
     RichEdit1->setUpdatesEnabled(true);
-
-    cursor.movePosition(QTextCursor::Start);
-    RichEdit1->setTextCursor(cursor);
-    RichEdit1->ensureCursorVisible();
+    RichEdit1->showFromStart();
 }
 
 void TForm1::Contact1Click(QObject *)
