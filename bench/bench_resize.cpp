@@ -7,6 +7,7 @@
 #include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
+#include "bench/bench_stats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,18 +83,6 @@ protected:
     }
 };
 
-struct Figures
-{
-    double median;
-    double p95;
-};
-
-Figures figures(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * (samples.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.95)};
-}
 
 // Times each width of the sequence: the resize, then events until the watched
 // widget has painted. Before each resize, beforeStep(width) may do the work a
@@ -140,8 +129,8 @@ std::vector<int> jumpWidths()
 
 void report(const char *name, const std::vector<double> &ours, const std::vector<double> &floor)
 {
-    const Figures a = figures(ours);
-    const Figures b = figures(floor);
+    const Spread a = spreadOf(ours);
+    const Spread b = spreadOf(floor);
     std::printf("%-34s median %7.2f ms  p95 %7.2f ms | bare editor median %7.2f ms  p95 %7.2f ms | p95 ratio %.2f\n", name,
                 a.median, a.p95, b.median, b.p95, b.p95 > 0 ? a.p95 / b.p95 : 0.0);
 }

@@ -4,6 +4,7 @@
 //
 //   build/bench/bench_rtf_reader [rounds]
 #include "platform/rtf_reader.h"
+#include "bench/bench_stats.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,11 +93,6 @@ QByteArray lyricBook(int songs)
     return book;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -153,8 +149,8 @@ int main(int argc, char **argv)
         }
     }
 
-    const double oursMs = median(ours);
-    const double theirsMs = median(theirs);
+    const double oursMs = spreadOf(ours).median;
+    const double theirsMs = spreadOf(theirs).median;
     std::printf("RTF lyric book: %.2f MB, %d paragraphs, median of %d rounds\n", book.size() / 1e6, blocks,
                 rounds);
     std::printf("  RtfReader into QTextDocument: %8.1f ms\n", oursMs);

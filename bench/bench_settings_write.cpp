@@ -4,6 +4,7 @@
 #include "store/base_dir.h"
 #include "store/line_list.h"
 #include "store/settings.h"
+#include "bench/bench_stats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,17 +20,13 @@
 
 namespace {
 
-struct Figures
-{
-    double median;
-    double p99;
-};
 
-Figures figures(std::vector<qint64> nanoseconds)
+std::vector<double> microseconds(const std::vector<qint64> &nanoseconds)
 {
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const auto at = [&](double q) { return nanoseconds[std::min(nanoseconds.size() - 1, size_t(q * nanoseconds.size()))] / 1000.0; };
-    return {at(0.5), at(0.99)};
+    std::vector<double> result;
+    for (const qint64 ns : nanoseconds)
+        result.push_back(ns / 1000.0);
+    return result;
 }
 
 // The rewrite as a truncate-and-write in place, with no flush to disk.
@@ -67,8 +64,8 @@ int main(int argc, char **argv)
         writeInPlace(plainPath, formatLineList(SettingsList));
         inPlace.push_back(timer.nsecsElapsed());
     }
-    const Figures a = figures(atomic);
-    const Figures p = figures(inPlace);
+    const Spread a = spreadOf(microseconds(atomic));
+    const Spread p = spreadOf(microseconds(inPlace));
     std::printf("cfg.cfg rewrite, %d rounds each, interleaved, in %s\n", rounds, qPrintable(dir.path()));
     std::printf("%-32s %12s %12s\n", "", "median us", "p99 us");
     std::printf("%-32s %12.1f %12.1f\n", "atomic save (temp, sync, rename)", a.median, a.p99);

@@ -16,6 +16,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/x11_window_name.h"
+#include "bench/bench_stats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,22 +50,6 @@ struct Sample {
     long rssKb = -1;
 };
 
-QByteArray windowName(Display *display, Window window)
-{
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    QByteArray name;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success && data) {
-        name = QByteArray(reinterpret_cast<char *>(data), int(count));
-        XFree(data);
-    }
-    return name;
-}
-
 Window findWindow(Display *display, const QByteArray &prefix)
 {
     Window root = 0, parent = 0, *children = nullptr;
@@ -73,7 +60,7 @@ Window findWindow(Display *display, const QByteArray &prefix)
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && attributes.width > 200 && windowName(display, children[i]).startsWith(prefix))
+            && attributes.width > 200 && x11WindowName(display, children[i]).startsWith(prefix))
             found = children[i];
     }
     if (children)
@@ -212,13 +199,6 @@ int ignoreXErrors(Display *, XErrorEvent *)
     return 0;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -282,8 +262,8 @@ int main(int argc, char **argv)
             if (sample.rssKb >= 0)
                 rss.push_back(sample.rssKb / 1024.0);
         }
-        startups.push_back(median(times));
-        memories.push_back(median(rss));
+        startups.push_back(spreadOf(times).median);
+        memories.push_back(spreadOf(rss).median);
         std::printf("%-26s %12.1f %12.1f   (median of %zu)\n", qPrintable(subject.name), startups.back(),
                     memories.back(), times.size());
     }

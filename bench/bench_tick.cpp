@@ -13,6 +13,7 @@
 #include "support/pty_switch.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
+#include "bench/bench_stats.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,19 +30,6 @@
 
 namespace {
 
-struct Stats
-{
-    double median;
-    double p99;
-};
-
-Stats statsOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (samples.empty())
-        return {0, 0};
-    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
-}
 
 class NoKey final : public PageTurnKey
 {
@@ -104,9 +92,9 @@ void benchTick()
         std::printf("could not open the pty\n");
         return;
     }
-    const Stats read = statsOf(timeEmptyReads(300));
-    const Stats idle = statsOf(timeFullTicks(pty, false, 400));
-    const Stats held = statsOf(timeFullTicks(pty, true, 400));
+    const Spread read = spreadOf(timeEmptyReads(300));
+    const Spread idle = spreadOf(timeFullTicks(pty, false, 400));
+    const Spread held = spreadOf(timeFullTicks(pty, true, 400));
     std::printf("one-byte read, nothing waiting: median %.3f ms, p99 %.3f ms\n", read.median, read.p99);
     std::printf("full tick, switch open:   median %.3f ms, p99 %.3f ms (%.2fx the floor of two reads, %.3f ms)\n", idle.median,
                 idle.p99, idle.median / (2 * read.median), 2 * read.median);
@@ -186,9 +174,9 @@ void benchKey()
     while (settle.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    const Stats injected = statsOf(timeKeyToRepaint(window, [] { injectPageDownKey(); }, 100));
+    const Spread injected = spreadOf(timeKeyToRepaint(window, [] { injectPageDownKey(); }, 100));
     const bool xtest = lastPageDownWentThroughXTest();
-    const Stats direct = statsOf(timeKeyToRepaint(window, [&] {
+    const Spread direct = spreadOf(timeKeyToRepaint(window, [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
         QCoreApplication::sendEvent(window.RichEdit1, &press);

@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x11_window_name.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,29 +23,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray windowName(Display *display, Window window)
-{
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    QByteArray name;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success && data) {
-        name = QByteArray(reinterpret_cast<char *>(data), int(count));
-        XFree(data);
-    }
-    if (name.isEmpty()) {
-        char *plain = nullptr;
-        if (XFetchName(display, window, &plain) && plain) {
-            name = plain;
-            XFree(plain);
-        }
-    }
-    return name;
-}
 
 Window findWindow(Display *display, Window parent, const QByteArray &title, int depth)
 {
@@ -56,7 +35,7 @@ Window findWindow(Display *display, Window parent, const QByteArray &title, int 
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
-        if (windowName(display, children[i]) == title)
+        if (x11WindowName(display, children[i]) == title)
             found = children[i];
         else if (depth > 0)
             found = findWindow(display, children[i], title, depth - 1);
