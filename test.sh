@@ -5,7 +5,7 @@ set -eu
 chordlamp_root=$(cd "$(dirname "$0")" && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build"
-chordlamp_setup "$build" desktop-file-utils appstream
+chordlamp_setup "$build" $chordlamp_test_packages
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer

@@ -9,7 +9,7 @@ chordlamp_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build-asan"
 
-chordlamp_install_missing $chordlamp_packages desktop-file-utils appstream
+chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages
 cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHORDLAMP_SANITIZE=ON -DCHORDLAMP_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"

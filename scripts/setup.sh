@@ -4,6 +4,11 @@
 
 chordlamp_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev xvfb xauth fonts-liberation dbus-daemon"
 
+# What the tests need beyond the build: the desktop file checks, two real
+# window managers with different title bars and a tool that maximises from a
+# test, and a headless Wayland compositor with Qt's Wayland client plugin.
+chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl weston qt6-wayland"
+
 chordlamp_install_missing() {
     missing=""
     for package in "$@"; do
