@@ -21,7 +21,7 @@ SongSelector::SongSelector(QWidget *parent) : QComboBox(parent)
     // The combo box would take typed text that equals an item, on Enter or
     // when the field loses focus, as a choice of that item and load the
     // song over the player's edits. Typed text only names where Save
-    // writes; a song is chosen in the list alone.
+    // writes; a song is chosen in the list or with the arrow keys.
     QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
 }
