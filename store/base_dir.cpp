@@ -1,8 +1,5 @@
 #include "store/base_dir.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <cerrno>
 #include <unistd.h>
 #include <vector>
@@ -14,8 +11,11 @@ QByteArray currentDirectory()
     // getcwd gives the path's bytes as they are, whatever their encoding.
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        // The folder is gone or cannot be named (deleted under a running
+        // shell): no name at all, so the files are looked up relative to the
+        // current directory instead of landing in another folder.
         if (errno != ERANGE)
-            return QFile::encodeName(QDir::currentPath());
+            return QByteArray();
         buffer.resize(buffer.size() * 2);
     }
     return QByteArray(buffer.data());
@@ -23,6 +23,6 @@ QByteArray currentDirectory()
 
 void appendBaseDirSeparator()
 {
-    if (!BaseDir.endsWith('/'))
+    if (!BaseDir.isEmpty() && !BaseDir.endsWith('/'))
         BaseDir.append('/');
 }

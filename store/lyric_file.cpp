@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -21,11 +22,12 @@ QString unifyLineBreaks(QString text)
 }
 
 // Remembers how the document's text was read. Replacing the whole content
-// from elsewhere (a help page, another load) forgets it; edits keep it.
+// from elsewhere (a help page, another load) forgets it; edits keep it. A page
+// the program put there stays the program's until its text is edited.
 class LyricOrigin : public QObject
 {
 public:
-    enum Kind { Plain, Rich, Elsewhere };
+    enum Kind { Plain, Rich, Elsewhere, ProgramPage };
 
     LyricOrigin(QTextDocument *document) : QObject(document), document_(document)
     {
@@ -35,6 +37,12 @@ public:
             if (position == 0 && removed > 0 && removed >= length_)
                 kind = Elsewhere;
             length_ = document_->characterCount();
+            // Format changes (a new font, a resize) leave the page the
+            // program's; a change of its text makes it the player's.
+            if (kind == ProgramPage && document_->toRawText() != pageText_) {
+                kind = Elsewhere;
+                pageText_.clear();
+            }
         });
     }
 
@@ -52,6 +60,7 @@ public:
         origin->kind = kind;
         origin->encoding = encoding;
         origin->length_ = document->characterCount();
+        origin->pageText_ = kind == ProgramPage ? document->toRawText() : QString();
     }
 
     Kind kind = Elsewhere;
@@ -60,7 +69,21 @@ public:
 private:
     QTextDocument *document_;
     int length_ = 0;
+    QString pageText_;
 };
+
+// True when the character at position is an embedded object (a picture, for
+// one): the document holds it as U+FFFC, which is no text of the song.
+bool isEmbeddedObject(const QTextDocument *document, int position)
+{
+    const QTextBlock block = document->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(position))
+            return fragment.charFormat().objectType() != QTextFormat::NoObject;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -90,6 +113,43 @@ QByteArray encodePlainText(const QString &text, TextEncoding encoding)
     return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + crlf.toUtf8() : crlf.toUtf8();
 }
 
+QString lyricPlainText(const QTextDocument *document)
+{
+    // The raw text keeps every character as the pane holds it (no-break
+    // spaces included); only the document's own break marks become "\n".
+    const QString raw = document->toRawText();
+    QString text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        switch (raw.at(i).unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // start of a frame (a table, for one)
+        case 0xFDD1: // end of a frame
+            text += QLatin1Char('\n');
+            break;
+        case QChar::ObjectReplacementCharacter:
+            if (!isEmbeddedObject(document, int(i)))
+                text += raw.at(i);
+            break;
+        default:
+            text += raw.at(i);
+        }
+    }
+    return text;
+}
+
+void markProgramPage(QTextDocument *document)
+{
+    LyricOrigin::record(document, LyricOrigin::ProgramPage, TextEncoding::Utf8);
+}
+
+bool holdsProgramPage(const QTextDocument *document)
+{
+    const LyricOrigin *origin = LyricOrigin::of(document);
+    return origin && origin->kind == LyricOrigin::ProgramPage;
+}
+
 void loadLyricFile(const QByteArray &path, QTextDocument *document)
 {
     const Failure loadFailed = Failure::failedToLoadStream();
@@ -112,5 +172,5 @@ void saveLyricFile(const QByteArray &path, const QTextDocument *document)
 {
     const LyricOrigin *origin = LyricOrigin::of(document);
     const TextEncoding encoding = origin && origin->kind == LyricOrigin::Plain ? origin->encoding : TextEncoding::Utf8;
-    saveWholeFile(path, encodePlainText(document->toPlainText(), encoding));
+    saveWholeFile(path, encodePlainText(lyricPlainText(document), encoding));
 }

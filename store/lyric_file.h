@@ -19,6 +19,20 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding = nullpt
 // Windows-1252.
 QByteArray encodePlainText(const QString &text, TextEncoding encoding);
 
+// The document's text as a plain-text lyric file holds it: every character
+// the pane holds, no-break spaces and control characters included, with each
+// break between paragraphs or lines as "\n"; embedded objects (pictures)
+// are left out.
+QString lyricPlainText(const QTextDocument *document);
+
+// Notes that the document now shows a page the program put there (help,
+// contact), not a song or the player's text; it stays the program's until
+// its text is edited or another content replaces it.
+void markProgramPage(QTextDocument *document);
+
+// True while the document shows a program page whose text nobody edited.
+bool holdsProgramPage(const QTextDocument *document);
+
 // Replaces the document's content by the lyric file at path: rich text with
 // its own formatting, anything else as plain text that carries no font or
 // colour of its own. Throws "Cannot open file %s" with the path as given, or

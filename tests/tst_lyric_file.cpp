@@ -2,6 +2,7 @@
 #include "store/lyric_file.h"
 #include "support/test_support.h"
 
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -45,6 +46,19 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
         << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9") << " \xC5\x82" << QByteArray("caf\xC3\xA9 \xC5\x82");
     QTest::newRow("boundary: text from elsewhere saves as UTF-8")
         << QByteArray("caf\xE9") << QString::fromUtf8("caf\xC3\xA9") << "=Help \xC3\xA9" << QByteArray("Help \xC3\xA9");
+    QTest::newRow("regression: no-break space, soft hyphen and tab in Windows-1252")
+        << QByteArray("a\xA0" "b\tc\xAD" "d\xE9\r\n") << QStringLiteral("a\u00A0b\tc\u00ADd\u00E9\n") << none
+        << QByteArray("a\xA0" "b\tc\xAD" "d\xE9\r\n");
+    QTest::newRow("regression: no-break space in UTF-8") << QByteArray("a\xC2\xA0" "b\r\n")
+                                                         << QStringLiteral("a\u00A0b\n") << none
+                                                         << QByteArray("a\xC2\xA0" "b\r\n");
+    QTest::newRow("boundary: a line break typed within a line saves as CR LF")
+        << QByteArray("a") << "a" << QStringLiteral("\u2028b") << QByteArray("a\r\nb");
+    QTest::newRow("boundary: U+FFFC in the file's text is kept") << QByteArray("a\xEF\xBF\xBC")
+                                                                 << QStringLiteral("a\uFFFC") << none
+                                                                 << QByteArray("a\xEF\xBF\xBC");
+    QTest::newRow("robustness: a picture pasted into the pane is left out")
+        << QByteArray("caf\xE9\r\n") << QStringLiteral("caf\u00E9\n") << "<picture>" << QByteArray("caf\xE9\r\n");
     QTest::newRow("robustness: overlong UTF-8 is Windows-1252")
         << QByteArray("\xC0\xAF") << QStringLiteral("\u00C0\u00AF") << none << QByteArray("\xC0\xAF");
     QTest::newRow("robustness: NUL kept") << QByteArray("a\0b", 3) << QString("a") + QChar(0) + "b" << none
@@ -65,8 +79,15 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding()
     QTextDocument document;
     document.setPlainText("something before");
     loadLyricFile(path, &document);
-    QCOMPARE(document.toPlainText(), shown);
-    if (edit.startsWith('=')) {
+    QCOMPARE(lyricPlainText(&document), shown);
+    if (edit == "<picture>") {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        document.addResource(QTextDocument::ImageResource, QUrl("picture"), picture);
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertImage(QStringLiteral("picture"));
+    } else if (edit.startsWith('=')) {
         document.setPlainText(edit.mid(1));
     } else if (!edit.isNull()) {
         QTextCursor cursor(&document);

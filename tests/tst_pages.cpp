@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QTest>
 #include <QTextBlock>
@@ -205,6 +206,71 @@ private slots:
         QCOMPARE(window.ComboBox1->textPath(), songPath);
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(!window.RichEdit1->isReadOnly());
+    }
+
+    void saveLeavesTheSongAloneWhileAPageShows_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QByteArray>("saved");
+
+        const QByteArray song = "Verse one\r\nChorus\r\n";
+        const QByteArray help = helpPageLines().join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+        const QByteArray contact = ::contactLine().toUtf8() + "\r\n";
+        QTest::newRow("regression: Save after Help writes nothing") << "help" << QString() << song;
+        QTest::newRow("regression: Save after Contact writes nothing") << "contact" << QString() << song;
+        QTest::newRow("robustness: a new font and size keep the page the program's")
+            << "help" << "font and resize" << song;
+        QTest::newRow("nominal: typed into the Help page, the text is the player's")
+            << "help" << "type" << "Intro " + help;
+        QTest::newRow("nominal: typed into the Contact page, the text is the player's")
+            << "contact" << "type" << contact + "Intro ";
+        QTest::newRow("nominal: picking the same song again brings it back") << "help" << "pick" << song;
+    }
+
+    // Help and Contact show the program's page while the selector still
+    // names a song: Save must not write the page over it.
+    void saveLeavesTheSongAloneWhileAPageShows()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, then);
+        QFETCH(QByteArray, saved);
+        TForm1 &window = *window_;
+        MessageRecorder messages;
+
+        const QByteArray song = "Verse one\r\nChorus\r\n";
+        const QByteArray songPath = QFile::encodeName(dir_->filePath("song.txt"));
+        QVERIFY(writeBytes(dir_->filePath("song.txt"), song));
+        SongList = {songPath};
+        SettingsList = {"0", "3", "0"};
+        window.ComboBox1->replaceItems({songPath});
+        window.ComboBox1->selectIndex(0);
+        window.RichEdit1->setPlainText(QString::fromUtf8(song));
+
+        (page == "help" ? window.Help1 : window.Contact1)->trigger();
+        window.RichEdit1->setFocus();
+        if (then == "type") {
+            QTest::keyClicks(window.RichEdit1, QStringLiteral("Intro "));
+        } else if (then == "font and resize") {
+            QFont font = window.RichEdit1->paneFont();
+            font.setPointSize(font.pointSize() + 6);
+            window.RichEdit1->setPaneFont(font);
+            window.resize(window.width() * 3 / 2, window.height() * 3 / 2);
+            QTest::qWait(0);
+        } else if (then == "pick") {
+            window.ComboBox1->showPopup();
+            QTRY_VERIFY(window.ComboBox1->view()->isVisible());
+            QTest::keyClick(window.ComboBox1->view(), Qt::Key_Return);
+            QTRY_COMPARE(window.RichEdit1->toPlainText(), QStringLiteral("Verse one\nChorus\n"));
+            // A picked song is the song again: an edit to it is saved.
+            window.RichEdit1->moveCursor(QTextCursor::End);
+            QTest::keyClicks(window.RichEdit1, QStringLiteral("Coda"));
+            saved += "Coda";
+        }
+        window.Save1->trigger();
+
+        QCOMPARE(readBytes(dir_->filePath("song.txt")), saved);
+        QVERIFY(messages.messages.isEmpty());
     }
 };
 

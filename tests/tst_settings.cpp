@@ -3,10 +3,12 @@
 #include "platform/failure.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
+#include "store/song_library.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void savesOneLine();
     void delayItemsSetTicksAndWriteLineTwo_data();
     void delayItemsSetTicksAndWriteLineTwo();
+    void startFolderThatIsGoneKeepsNamesRelative();
 };
 
 using Lines = QList<QByteArray>;
@@ -221,6 +224,35 @@ void TestSettings::delayItemsSetTicksAndWriteLineTwo()
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(SwitchDelayTicks, ticks);
     QCOMPARE(readBytes(dir.filePath("cfg.cfg")), "0\r\n" + line2 + "\r\n0\r\n4th\r\n");
+}
+
+// Started from a folder deleted under a running shell, the program cannot
+// name its start folder: its files are then plain names in the current
+// directory, never the root folder's.
+void TestSettings::startFolderThatIsGoneKeepsNamesRelative()
+{
+    TempWorkDir dir;
+    const QString gone = dir.filePath("gone");
+    QVERIFY(QDir().mkdir(gone));
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir().rmdir(gone));
+    const bool rootHadSettings = QFile::exists("/cfg.cfg");
+
+    resetProgramState();
+    PortFailed = 1; // no serial device is opened at start-up
+    MessageRecorder messages;
+    TForm1 window;
+    QCOMPARE(messages.texts(), QStringList());
+    // Checked before anything is written, so that a failure cannot reach "/".
+    QCOMPARE(BaseDir, QByteArray());
+    QCOMPARE(settingsFilePath(), QByteArray("cfg.cfg"));
+    QCOMPARE(libraryFilePath(), QByteArray("songlist.ini"));
+    QCOMPARE(SettingsList, (Lines{"1", "3", "0"}));
+
+    // A settings change writes cfg.cfg in the vanished folder, which fails.
+    window.N2Sec1->trigger();
+    QCOMPARE(messages.texts(), QStringList{errorDisplayText("Cannot create file cfg.cfg")});
+    QCOMPARE(QFile::exists("/cfg.cfg"), rootHadSettings);
 }
 
 QTEST_MAIN(TestSettings)

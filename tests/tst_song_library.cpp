@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTextBlock>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -104,6 +106,8 @@ private slots:
     void startUp();
     void libraryFlow();
     void choosingByKeyboardLoadsTheSong();
+    void onlyAChoiceInTheListLoadsASong_data();
+    void onlyAChoiceInTheListLoadsASong();
     void loadedSongShowsFromItsStart();
     void choosingFailures_data();
     void choosingFailures();
@@ -357,6 +361,90 @@ void TestSongLibrary::choosingByKeyboardLoadsTheSong()
     QCOMPARE(paneText(window), QStringLiteral("song a"));
     QCOMPARE(readBytes(dir.filePath("cfg.cfg")), QByteArray("0\r\n3\r\n0\r\n"));
     QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestSongLibrary::onlyAChoiceInTheListLoadsASong_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<QByteArray>("target");
+
+    // loaded: the index of the song loaded (and written to line 3), -1 for none.
+    QTest::newRow("regression: Enter on the chosen song's text") << "enter" << -1 << QByteArray("%D/a.txt");
+    QTest::newRow("regression: Enter on another song's typed path") << "type b, enter" << -1 << QByteArray("%D/b.txt");
+    QTest::newRow("regression: another song's typed path, then the pane") << "type b, leave" << -1
+                                                                             << QByteArray("%D/b.txt");
+    QTest::newRow("nominal: mouse picks another song") << "click 1" << 1 << QByteArray("%D/b.txt");
+    QTest::newRow("nominal: mouse picks the chosen song again") << "click 0" << 0 << QByteArray("%D/a.txt");
+    QTest::newRow("nominal: keyboard picks another song in the list") << "list down, enter" << 1
+                                                                      << QByteArray("%D/b.txt");
+    QTest::newRow("nominal: keyboard picks the chosen song again") << "list enter" << 0 << QByteArray("%D/a.txt");
+}
+
+// Typed text is only where Save writes; a song loads when the player picks
+// it in the list, the one already chosen included.
+void TestSongLibrary::onlyAChoiceInTheListLoadsASong()
+{
+    QFETCH(QString, action);
+    QFETCH(int, loaded);
+    QFETCH(QByteArray, target);
+
+    TempWorkDir dir;
+    freshStart();
+    QVERIFY(writeBytes(dir.filePath("a.txt"), "song a"));
+    QVERIFY(writeBytes(dir.filePath("b.txt"), "song b"));
+    QVERIFY(writeBytes(dir.filePath("songlist.ini"), inDir(dir, "%D/a.txt\r\n%D/b.txt\r\n")));
+    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
+    MessageRecorder messages;
+    TForm1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Unsaved edits in the pane, and a settings file that shows any rewrite.
+    window.RichEdit1->setFocus();
+    window.RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window.RichEdit1, QStringLiteral(" edited"));
+    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "untouched"));
+
+    SongSelector *selector = window.ComboBox1;
+    selector->setFocus();
+    QTRY_VERIFY(selector->hasFocus());
+    QLineEdit *field = selector->lineEdit();
+    if (action.startsWith("type b")) {
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(inDir(dir, "%D/b.txt")));
+    }
+    if (action.endsWith("enter") && !action.startsWith("list"))
+        QTest::keyClick(field, Qt::Key_Return);
+    if (action.endsWith("leave")) {
+        window.RichEdit1->setFocus();
+        QTRY_VERIFY(window.RichEdit1->hasFocus());
+    }
+    if (action.startsWith("click") || action.startsWith("list")) {
+        selector->showPopup();
+        QAbstractItemView *list = selector->view();
+        QTRY_VERIFY(list->isVisible());
+        if (action.startsWith("click")) {
+            const QPoint item = list->visualRect(selector->model()->index(action.back().digitValue(), 0)).center();
+            QTest::mouseMove(list->viewport(), item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+        } else {
+            if (action.contains("down"))
+                QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!list->isVisible());
+    }
+
+    QCOMPARE(messages.texts(), QStringList());
+    if (loaded < 0) {
+        QCOMPARE(paneText(window), QStringLiteral("song a edited"));
+        QCOMPARE(readBytes(dir.filePath("cfg.cfg")), QByteArray("untouched"));
+    } else {
+        QCOMPARE(paneText(window), QStringLiteral("song ") + QChar('a' + loaded));
+        QCOMPARE(readBytes(dir.filePath("cfg.cfg")), "0\r\n3\r\n" + QByteArray::number(loaded) + "\r\n");
+        QCOMPARE(selector->currentIndex(), loaded);
+    }
+    QCOMPARE(selector->textPath(), inDir(dir, target));
 }
 
 void TestSongLibrary::choosingFailures_data()

@@ -47,6 +47,11 @@ void TForm1::ComboBox1Click(QObject *)
 
 void TForm1::Save1Click(QObject *)
 {
+    // The help or contact page, as the program put it there, would replace
+    // the song the selector still names: nothing to save until the player
+    // types into it.
+    if (holdsProgramPage(RichEdit1->document()))
+        return;
     saveLyricFile(ComboBox1->textPath(), RichEdit1->document());
 }
 

@@ -1,3 +1,4 @@
+#include "store/lyric_file.h"
 #include "ui/help_pages.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -32,6 +33,8 @@ void TForm1::Help1Click(QObject *)
     }
     cursor.endEditBlock();
     RichEdit1->setUpdatesEnabled(true);
+    // The page is the program's, not the song: Save leaves the song alone.
+    markProgramPage(RichEdit1->document());
     RichEdit1->showFromStart();
 }
 
@@ -41,6 +44,7 @@ void TForm1::Contact1Click(QObject *)
     QTextCursor cursor(RichEdit1->document());
     cursor.insertText(contactLine());
     cursor.insertBlock();
+    markProgramPage(RichEdit1->document());
     // The caret stays behind the inserted line; the view keeps the top.
     RichEdit1->setTextCursor(cursor);
 }

@@ -18,6 +18,12 @@ SongSelector::SongSelector(QWidget *parent) : QComboBox(parent)
     setDuplicatesEnabled(true);
     // A path typed into the field must not be completed into another item's.
     setCompleter(nullptr);
+    // The combo box would take typed text that equals an item, on Enter or
+    // when the field loses focus, as a choice of that item and load the
+    // song over the player's edits. Typed text only names where Save
+    // writes; a song is chosen in the list or with the arrow keys.
+    QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
 }
 
 QString SongSelector::displayPath(const QByteArray &path)

@@ -6,8 +6,9 @@
 
 // The song selector: an editable drop-down list of lyric file paths. Items
 // keep the path's raw bytes; their shown text is the decoded path. Filling or
-// appending items never selects one, typed text never becomes an item, and
-// the activated() signal comes from the user's choices only.
+// appending items never selects one, typed text never becomes an item nor
+// chooses one, and the activated() signal comes only from the user's choice
+// of an item: in the list, by mouse or keyboard, or with the arrow keys.
 class SongSelector : public QComboBox
 {
     Q_OBJECT
