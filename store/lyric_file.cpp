@@ -141,6 +141,9 @@ QString lyricPlainText(const QTextDocument *document)
 
 void markProgramPage(QTextDocument *document)
 {
+    // Undo would take the page back out and leave an empty pane that counts
+    // as the player's text, which Save would then write over the song.
+    document->clearUndoRedoStacks();
     LyricOrigin::record(document, LyricOrigin::ProgramPage, TextEncoding::Utf8);
 }
 

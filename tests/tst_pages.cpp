@@ -221,6 +221,7 @@ private slots:
         QTest::newRow("regression: Save after Contact writes nothing") << "contact" << QString() << song;
         QTest::newRow("robustness: a new font and size keep the page the program's")
             << "help" << "font and resize" << song;
+        QTest::newRow("robustness: undo after Help leaves the song alone") << "help" << "undo" << song;
         QTest::newRow("nominal: typed into the Help page, the text is the player's")
             << "help" << "type" << "Intro " + help;
         QTest::newRow("nominal: typed into the Contact page, the text is the player's")
@@ -257,6 +258,8 @@ private slots:
             window.RichEdit1->setPaneFont(font);
             window.resize(window.width() * 3 / 2, window.height() * 3 / 2);
             QTest::qWait(0);
+        } else if (then == "undo") {
+            QTest::keySequence(window.RichEdit1, QKeySequence::Undo);
         } else if (then == "pick") {
             window.ComboBox1->showPopup();
             QTRY_VERIFY(window.ComboBox1->view()->isVisible());
