@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include <csignal>
+
 PrivateBus::PrivateBus() = default;
 
 PrivateBus::~PrivateBus()
 {
     if (daemon_.state() != QProcess::NotRunning) {
+        thaw();
         daemon_.kill();
         daemon_.waitForFinished(5000);
     }
@@ -45,7 +48,18 @@ bool PrivateBus::start()
             return false;
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    pid_ = daemon_.processId();
     return !address_.isEmpty();
+}
+
+bool PrivateBus::freeze()
+{
+    return pid_ > 0 && ::kill(pid_t(pid_), SIGSTOP) == 0;
+}
+
+bool PrivateBus::thaw()
+{
+    return pid_ > 0 && ::kill(pid_t(pid_), SIGCONT) == 0;
 }
 
 CallRecorder::CallRecorder(const QString &address, const QString &connectionName)
@@ -74,7 +88,7 @@ QString CallRecorder::introspect(const QString &) const
 bool CallRecorder::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
     calls.append(message);
-    if (!message.isReplyRequired())
+    if (!answers || !message.isReplyRequired())
         return true;
     connection.send(message.createReply());
     return true;
