@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -45,13 +46,30 @@ QWidget *pageDownTarget()
     return window;
 }
 
+// Press and release in one go, from the event loop. A page turn is not
+// typing: it must not ask for an on-screen keyboard, which a text control
+// does on every key release (and which crashes Qt's Wayland input context on
+// a compositor without a seat).
 void sendToFocusWidget()
 {
     QWidget *target = pageDownTarget();
     if (!target)
         return;
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier));
+    QMetaObject::invokeMethod(
+        target,
+        [target] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+            QPointer<QWidget> alive(target);
+            QCoreApplication::sendEvent(target, &press);
+            if (!alive)
+                return;
+            const bool askedForKeyboard = qApp->autoSipEnabled();
+            qApp->setAutoSipEnabled(false);
+            QCoreApplication::sendEvent(target, &release);
+            qApp->setAutoSipEnabled(askedForKeyboard);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
