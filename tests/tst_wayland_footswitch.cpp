@@ -235,6 +235,8 @@ private slots:
     }
 
     // Escape in the pane still asks for the log-off, then the power-off.
+    void realProgramTurnsPages();
+
     void escapeSendsBothRequests()
     {
         CallRecorder recorder(privateBus->address(), QStringLiteral("recorder"));
@@ -260,6 +262,54 @@ private:
     std::unique_ptr<PtySwitch> pty_;
     std::unique_ptr<TForm1> window_;
 };
+
+// The program itself, started as a Wayland client of the same compositor
+// with COM1 on the pty foot switch: it shows its window there, lives through
+// page turns (each one a press and release delivered in the program) and
+// stops quietly when the session ends.
+void TestWaylandFootSwitch::realProgramTurnsPages()
+{
+    const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
+    if (executable.isEmpty())
+        QSKIP("needs the program (run through ctest)");
+    // A switch of its own: the window built in this process holds the other.
+    PtySwitch pty;
+    QVERIFY(pty.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CHORDLAMP_COM_DEVICES"), QStringLiteral("COM1=") + pty.devicePath());
+    // The client's side of the Wayland protocol, on its standard error.
+    environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(work_->path());
+    program.start(executable, {});
+    QVERIFY(program.waitForStarted());
+    QByteArray protocol;
+    const auto shown = [&] {
+        protocol += program.readAllStandardError();
+        return protocol.contains("xdg_toplevel@") && protocol.contains(".set_title(\"Chordlamp V1.0\")");
+    };
+    QVERIFY2(QTest::qWaitFor(shown, 30000), protocol.right(2000).constData());
+    // Probing, with no message box in the way.
+    pty.clearSent();
+    QTRY_VERIFY_WITH_TIMEOUT(pty.sent().size() >= 10, 10000);
+    protocol += program.readAllStandardError();
+    QVERIFY2(!protocol.contains(".set_title(\"Chordlamp\")"), "the program showed a message box");
+
+    // Held for more than one switch delay: at least two turns.
+    const int echoedBefore = pty.echoedCount();
+    pty.press();
+    QTest::qWait(2'500);
+    pty.release();
+    QVERIFY(pty.echoedCount() > echoedBefore);
+    program.readAllStandardError();
+    QCOMPARE(program.state(), QProcess::Running);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
 
 // weston and the private bus come up before the application object: Qt
 // connects to the compositor when the application object is made.
