@@ -28,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,6 +68,8 @@ public:
             environment.remove(QLatin1String(name));
         weston_.setProcessEnvironment(environment);
         weston_.setProcessChannelMode(QProcess::MergedChannels);
+        // weston goes when this test goes, even when the test crashes.
+        weston_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         weston_.start(program, {QStringLiteral("--backend=headless-backend.so"),
                                 QStringLiteral("--socket=") + socketName(), QStringLiteral("--no-config"),
                                 QStringLiteral("--idle-time=0"), QStringLiteral("--log=") + logPath()});

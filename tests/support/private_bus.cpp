@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 PrivateBus::PrivateBus() = default;
 
@@ -38,6 +39,8 @@ bool PrivateBus::start()
         "</busconfig>\n").arg(dir_.filePath(QStringLiteral("bus"))).toUtf8());
     file.close();
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    // The daemon goes when the test goes, even when the test crashes.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                           QStringLiteral("--print-address=1")});
     daemon_.start();
