@@ -1,19 +1,71 @@
 #include "platform/session_requests.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include <deque>
+#include <functional>
 
 namespace {
 
-bool hasService(const QDBusConnection &bus, const QString &service)
+using Done = std::function<void()>;
+using Step = std::function<void(Done)>;
+
+// Runs one step at a time; each step says when it is done, so the next one
+// starts only then. Nothing here ever blocks the event loop.
+class StepQueue
 {
-    QDBusConnectionInterface *iface = bus.interface();
-    return iface && iface->isServiceRegistered(service).value();
+public:
+    void add(Step step)
+    {
+        steps_.push_back(std::move(step));
+        if (!busy_)
+            runNext();
+    }
+    bool busy() const { return busy_; }
+
+private:
+    void runNext()
+    {
+        if (steps_.empty()) {
+            busy_ = false;
+            return;
+        }
+        busy_ = true;
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step([this] { runNext(); });
+    }
+
+    std::deque<Step> steps_;
+    bool busy_ = false;
+};
+
+StepQueue requests;
+
+QDBusMessage busDaemonCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+// Calls `then` with the finished call once its answer (or its error, a
+// time-out included) is in, from the event loop.
+void whenAnswered(const QDBusPendingCall &call, std::function<void(const QDBusPendingCall &)> then)
+{
+    auto *watcher = new QDBusPendingCallWatcher(call);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, then = std::move(then)] {
+                         watcher->deleteLater();
+                         then(*watcher);
+                     });
 }
 
 // Sends a call without waiting for its reply: a session manager that starts
-// logging out may never answer, and the window must not freeze meanwhile.
+// logging out may never answer.
 void sendCall(QDBusConnection bus, const QString &service, const QString &path,
               const QString &interface, const QString &method, const QVariantList &arguments)
 {
@@ -22,51 +74,91 @@ void sendCall(QDBusConnection bus, const QString &service, const QString &path,
     bus.send(call);
 }
 
-// Waits until the bus has routed everything sent so far on this connection,
-// so the log-off request reaches its recipient before the power-off request.
-void syncWithBus(const QDBusConnection &bus)
+// Done once the bus daemon has answered a call sent after everything sent so
+// far on this connection. The daemon works through one connection's messages
+// in order, so by then it has passed every earlier one on to its recipient.
+void whenHandedToBus(QDBusConnection bus, Done done)
 {
-    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("GetId"));
-    bus.call(ping, QDBus::Block, 2000);
+    whenAnswered(bus.asyncCall(busDaemonCall(QStringLiteral("GetId"))),
+                 [done = std::move(done)](const QDBusPendingCall &) { done(); });
+}
+
+struct SessionManager
+{
+    const char *service;
+    const char *path;
+    const char *interface;
+    const char *method;
+    QVariantList arguments;
+};
+
+// In order of preference, when more than one is on the bus.
+const SessionManager &sessionManager(int index)
+{
+    static const SessionManager managers[] = {
+        // Mode 1: log out without a confirmation dialog, not forced. The mode
+        // is unsigned; a signed one is refused there.
+        {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "Logout",
+         {QVariant::fromValue(uint(1))}},
+        // confirm = 0 (no dialog), type = 0 (log out only), mode = 0 (when ready)
+        {"org.kde.ksmserver", "/KSMServer", "org.kde.KSMServerInterface", "logout",
+         {QVariant::fromValue(0), QVariant::fromValue(0), QVariant::fromValue(0)}},
+        // show_dialog = false, allow_save = true
+        {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager", "Logout",
+         {QVariant::fromValue(false), QVariant::fromValue(true)}},
+    };
+    return managers[index];
+}
+constexpr int sessionManagerCount = 3;
+
+// One question to the bus daemon (which names are owned now) picks the
+// session manager, instead of one blocking question per candidate.
+void logOff(Done done)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return done();
+    whenAnswered(bus.asyncCall(busDaemonCall(QStringLiteral("ListNames"))),
+                 [bus, done = std::move(done)](const QDBusPendingCall &call) {
+                     const QStringList names = QDBusPendingReply<QStringList>(call).value();
+                     for (int i = 0; i < sessionManagerCount; ++i) {
+                         const SessionManager &manager = sessionManager(i);
+                         if (!names.contains(QLatin1String(manager.service)))
+                             continue;
+                         sendCall(bus, QLatin1String(manager.service), QLatin1String(manager.path),
+                                  QLatin1String(manager.interface), QLatin1String(manager.method),
+                                  manager.arguments);
+                         return whenHandedToBus(bus, done);
+                     }
+                     done();
+                 });
+}
+
+void powerOff(Done done)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return done();
+    sendCall(bus, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
+             {QVariant::fromValue(false)});
+    // A held Escape repeats both requests: the next log-off follows this one.
+    whenHandedToBus(bus, std::move(done));
 }
 
 } // namespace
 
 void requestLogOff()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    if (hasService(bus, QStringLiteral("org.gnome.SessionManager"))) {
-        // Mode 1: log out without a confirmation dialog, not forced.
-        sendCall(bus, QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
-                 QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Logout"),
-                 {QVariant::fromValue(uint(1))});
-    } else if (hasService(bus, QStringLiteral("org.kde.ksmserver"))) {
-        // confirm = 0 (no dialog), type = 0 (log out only), mode = 0 (when ready)
-        sendCall(bus, QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer"),
-                 QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"),
-                 {QVariant::fromValue(0), QVariant::fromValue(0), QVariant::fromValue(0)});
-    } else if (hasService(bus, QStringLiteral("org.xfce.SessionManager"))) {
-        // show_dialog = false, allow_save = true
-        sendCall(bus, QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
-                 QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Logout"),
-                 {QVariant::fromValue(false), QVariant::fromValue(true)});
-    } else {
-        return;
-    }
-    syncWithBus(bus);
+    requests.add(logOff);
 }
 
 void requestPowerOff()
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return;
-    sendCall(bus, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
-             {QVariant::fromValue(false)});
-    syncWithBus(bus);
+    requests.add(powerOff);
+}
+
+bool sessionRequestsPending()
+{
+    return requests.busy();
 }

@@ -5,15 +5,19 @@
 #include "test_support.h"
 #include "private_bus.h"
 
+#include "platform/session_requests.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
 
 #include <QDBusConnection>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class SessionRequestsTest : public QObject
 {
@@ -24,10 +28,13 @@ private slots:
     void escapeRequests_data();
     void escapeRequests();
     void escapeInSelectorDoesNothing();
+    void hungBusDoesNotHoldWindow_data();
+    void hungBusDoesNotHoldWindow();
 
 private:
-    // Waits until everything the program sent on both buses has been routed
-    // to the recorder, by sending a marker after it on each connection.
+    // Waits until the program has handed every request to its bus and the
+    // bus has routed it to the recorder, by sending a marker after it on each
+    // connection.
     bool flushProgramCalls(CallRecorder &recorder);
 
     PrivateBus bus_;
@@ -46,6 +53,8 @@ void SessionRequestsTest::initTestCase()
 
 bool SessionRequestsTest::flushProgramCalls(CallRecorder &recorder)
 {
+    if (!QTest::qWaitFor([] { return !sessionRequestsPending(); }, 30000))
+        return false;
     const QString marker = QStringLiteral("org.chordlamp.TestMarker");
     if (!recorder.own(marker))
         return false;
@@ -58,6 +67,17 @@ bool SessionRequestsTest::flushProgramCalls(CallRecorder &recorder)
         return count;
     };
     return QTest::qWaitFor([&] { return markers() == 2; }, 10000);
+}
+
+// The program's calls that reached the recorder, as interface.member.
+static QStringList programCalls(const CallRecorder &recorder)
+{
+    QStringList members;
+    for (const QDBusMessage &call : recorder.calls) {
+        if (call.member() != QLatin1String("Mark"))
+            members << call.interface() + QLatin1Char('.') + call.member();
+    }
+    return members;
 }
 
 void SessionRequestsTest::escapeRequests_data()
@@ -136,6 +156,77 @@ void SessionRequestsTest::escapeInSelectorDoesNothing()
     QVERIFY(flushProgramCalls(recorder));
     for (const QDBusMessage &call : recorder.calls)
         QCOMPARE(call.member(), QStringLiteral("Mark"));
+}
+
+void SessionRequestsTest::hungBusDoesNotHoldWindow_data()
+{
+    QTest::addColumn<bool>("busHangs");
+    QTest::addColumn<int>("escapes");
+    QTest::newRow("robustness: session manager and logind never answer") << false << 1;
+    QTest::newRow("robustness: bus daemon stops answering") << true << 1;
+    QTest::newRow("robustness: bus daemon stops answering, Escape repeated") << true << 2;
+}
+
+// A session manager busy logging out, or a bus that has stopped answering,
+// must not freeze the window: the window's ticks go on while the requests
+// wait, and once the bus answers again both arrive, log-off first.
+void SessionRequestsTest::hungBusDoesNotHoldWindow()
+{
+    QFETCH(bool, busHangs);
+    QFETCH(int, escapes);
+
+    TempWorkDir dir;
+    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
+    MessageRecorder messages;
+    resetProgramState();
+    TForm1 window;
+    CallRecorder recorder(bus_.address(), QStringLiteral("recorder%1").arg(++recorders_));
+    QVERIFY(recorder.own(QStringLiteral("org.freedesktop.login1")));
+    QVERIFY(recorder.own(QStringLiteral("org.gnome.SessionManager")));
+    recorder.answers = false;
+    QVERIFY(flushProgramCalls(recorder));
+
+    std::atomic<int> ticks{0};
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+
+    // The bus comes back only once the window has gone on ticking after the
+    // Escape key, or after a long grace period if it never does.
+    constexpr int ticksWanted = 5;
+    std::atomic<int> ticksAtEscape{-1};
+    std::atomic<bool> tickedWhileHung{false};
+    std::atomic<bool> busBack{false};
+    if (busHangs)
+        QVERIFY(bus_.freeze());
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 10000; waited += 5) {
+            const int start = ticksAtEscape.load();
+            if (start >= 0 && ticks.load() >= start + ticksWanted) {
+                tickedWhileHung = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (busHangs)
+            bus_.thaw();
+        busBack = true;
+    });
+
+    ticksAtEscape = ticks.load();
+    for (int i = 0; i < escapes; ++i)
+        QTest::keyClick(window.RichEdit1, Qt::Key_Escape);
+    const bool returned = QTest::qWaitFor([&] { return busBack.load(); }, 60000);
+    watchdog.join();
+    QVERIFY(returned);
+    QVERIFY2(tickedWhileHung, "the window stopped ticking while the bus did not answer");
+
+    QVERIFY(flushProgramCalls(recorder));
+    QStringList expected;
+    for (int i = 0; i < escapes; ++i)
+        expected << QStringLiteral("org.gnome.SessionManager.Logout") << QStringLiteral("org.freedesktop.login1.Manager.PowerOff");
+    QCOMPARE(programCalls(recorder), expected);
+    QVERIFY(messages.messages.isEmpty());
 }
 
 QTEST_MAIN(SessionRequestsTest)

@@ -2,11 +2,15 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 PrivateBus::PrivateBus() = default;
 
 PrivateBus::~PrivateBus()
 {
     if (daemon_.state() != QProcess::NotRunning) {
+        thaw();
         daemon_.kill();
         daemon_.waitForFinished(5000);
     }
@@ -35,6 +39,8 @@ bool PrivateBus::start()
         "</busconfig>\n").arg(dir_.filePath(QStringLiteral("bus"))).toUtf8());
     file.close();
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    // The daemon goes when the test goes, even when the test crashes.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                           QStringLiteral("--print-address=1")});
     daemon_.start();
@@ -45,7 +51,18 @@ bool PrivateBus::start()
             return false;
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    pid_ = daemon_.processId();
     return !address_.isEmpty();
+}
+
+bool PrivateBus::freeze()
+{
+    return pid_ > 0 && ::kill(pid_t(pid_), SIGSTOP) == 0;
+}
+
+bool PrivateBus::thaw()
+{
+    return pid_ > 0 && ::kill(pid_t(pid_), SIGCONT) == 0;
 }
 
 CallRecorder::CallRecorder(const QString &address, const QString &connectionName)
@@ -74,7 +91,7 @@ QString CallRecorder::introspect(const QString &) const
 bool CallRecorder::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
     calls.append(message);
-    if (!message.isReplyRequired())
+    if (!answers || !message.isReplyRequired())
         return true;
     connection.send(message.createReply());
     return true;

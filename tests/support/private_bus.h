@@ -20,11 +20,17 @@ public:
     bool start();
     // The daemon's address, as for DBUS_*_BUS_ADDRESS.
     QString address() const { return address_; }
+    // Stops the daemon in its tracks (SIGSTOP): connections stay open, but
+    // nothing is routed or answered until thaw(). Safe from any thread.
+    bool freeze();
+    // Lets a frozen daemon go on (SIGCONT). Safe from any thread.
+    bool thaw();
 
 private:
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
+    qint64 pid_ = 0;
 };
 
 // Owns well-known names on a private bus and records every method call
@@ -40,6 +46,8 @@ public:
     bool own(const QString &service);
     // Every call received so far, in order of arrival.
     QList<QDBusMessage> calls;
+    // False: calls are recorded but never answered, as by a hung service.
+    bool answers = true;
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
