@@ -1,6 +1,7 @@
-// The Font command's dialog on a real X display, answered with real keys
-// sent through XTest: Escape cancels the whole dialog and Enter accepts it,
-// wherever the keyboard focus sits inside it.
+// The Font command's dialog on a real X display, bare and under the window
+// managers metacity and openbox, answered with real keys sent through XTest:
+// Escape cancels the whole dialog and Enter accepts it, wherever the keyboard
+// focus sits inside it.
 
 #include "support/test_support.h"
 #include "support/x11_keys.h"
@@ -13,7 +14,9 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,6 +50,64 @@ QWidget *focusTarget(QDialog *dialog, QFontDialog *fonts, const QString &where)
     return nullptr;
 }
 
+// A window manager running on the test's X display while the object lives,
+// with its settings and caches in a private folder.
+class WindowManager
+{
+public:
+    explicit WindowManager(const QString &name) : name_(name)
+    {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty() || !home_.isValid())
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, {QStringLiteral("--replace")});
+        // Running once the display names it as its window manager.
+        running_ = process_.waitForStarted() && QTest::qWaitFor([&] {
+            QProcess check;
+            check.start(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
+            return check.waitForFinished() && check.exitCode() == 0
+                && QString::fromUtf8(check.readAllStandardOutput()).contains(name, Qt::CaseInsensitive);
+        }, 10000);
+    }
+    ~WindowManager()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+    QString name() const { return name_; }
+    bool isRunning() const { return running_; }
+
+private:
+    QString name_;
+    QTemporaryDir home_;
+    QProcess process_;
+    bool running_ = false;
+};
+
+// Activates a top-level window. A window manager may keep the focus where it
+// is for a program's own request (openbox does for the first window it maps
+// after the display saw input); then the request goes as a pager's, as when
+// the user picks the window.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window, 2000))
+        return true;
+    QProcess::execute(QStringLiteral("wmctrl"),
+                      {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window->winId())});
+    return QTest::qWaitForWindowActive(window);
+}
+
 } // namespace
 
 class TestX11FontDialog : public QObject
@@ -56,6 +117,7 @@ class TestX11FontDialog : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
     void keysAnswerTheWholeDialog_data();
     void keysAnswerTheWholeDialog();
 
@@ -63,6 +125,7 @@ private:
     std::unique_ptr<TempWorkDir> dir_;
     std::unique_ptr<MessageRecorder> messages_;
     std::unique_ptr<TForm1> window_;
+    std::unique_ptr<WindowManager> manager_;
 };
 
 void TestX11FontDialog::init()
@@ -74,10 +137,6 @@ void TestX11FontDialog::init()
     QVERIFY(writeBytes(dir_->filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
     messages_ = std::make_unique<MessageRecorder>();
     resetProgramState();
-    window_ = std::make_unique<TForm1>();
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 
 void TestX11FontDialog::cleanup()
@@ -87,23 +146,47 @@ void TestX11FontDialog::cleanup()
     dir_.reset();
 }
 
+void TestX11FontDialog::cleanupTestCase()
+{
+    manager_.reset();
+}
+
 void TestX11FontDialog::keysAnswerTheWholeDialog_data()
 {
+    QTest::addColumn<QString>("manager");
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("enter");
-    QTest::newRow("nominal: Escape where the dialog opens") << "where it opens" << false;
-    QTest::newRow("nominal: Enter where the dialog opens") << "where it opens" << true;
-    QTest::newRow("nominal: Escape in the size field") << "size field" << false;
-    QTest::newRow("nominal: Enter in the size field") << "size field" << true;
-    QTest::newRow("nominal: Escape in the family list") << "family list" << false;
-    QTest::newRow("nominal: Enter in the family list") << "family list" << true;
-    QTest::newRow("boundary: Escape on the Color button") << "Color button" << false;
+    // Rows are grouped by window manager, so each starts once.
+    for (const char *manager : {"none", "openbox", "metacity"}) {
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::addRow("%s (window manager: %s)", what, manager) << QString::fromLatin1(manager);
+        };
+        row("nominal: Escape where the dialog opens") << "where it opens" << false;
+        row("nominal: Enter where the dialog opens") << "where it opens" << true;
+        row("nominal: Escape in the size field") << "size field" << false;
+        row("nominal: Enter in the size field") << "size field" << true;
+        row("nominal: Escape in the family list") << "family list" << false;
+        row("nominal: Enter in the family list") << "family list" << true;
+        row("boundary: Escape on the Color button") << "Color button" << false;
+    }
 }
 
 void TestX11FontDialog::keysAnswerTheWholeDialog()
 {
+    QFETCH(QString, manager);
     QFETCH(QString, where);
     QFETCH(bool, enter);
+    if (!manager_ || manager_->name() != manager) {
+        manager_.reset();
+        if (manager != QLatin1String("none")) {
+            manager_ = std::make_unique<WindowManager>(manager);
+            QVERIFY2(manager_->isRunning(), qPrintable(manager + QStringLiteral(" did not start")));
+        }
+    }
+    window_ = std::make_unique<TForm1>();
+    window_->show();
+    QVERIFY(activate(window_.get()));
+
     LyricsPane *pane = window_->RichEdit1;
     const QFont before = pane->paneFont();
     const QColor colourBefore = pane->paneColor();
@@ -118,8 +201,7 @@ void TestX11FontDialog::keysAnswerTheWholeDialog()
             auto *fonts = dialog ? dialog->findChild<QFontDialog *>() : nullptr;
             if (!fonts)
                 return;
-            dialog->activateWindow();
-            if (QTest::qWaitForWindowActive(dialog)
+            if (activate(dialog)
                 && QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); })) {
                 fonts->setCurrentFont(chosen);
                 QWidget *target = focusTarget(dialog, fonts, where);
