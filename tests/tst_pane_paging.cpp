@@ -128,6 +128,9 @@ void PanePagingTest::load(const QString &kind, const QSize &size)
         pane_->setPlainText(wrappedSong());
     } else {
         QByteArray rtf = kind == QLatin1String("huge") ? mixedSong(2, 260) : mixedSong(8, 0);
+        if (kind == QLatin1String("demo"))
+            rtf = readBytes(qEnvironmentVariable("CHORDLAMP_SOURCE_DIR") + QStringLiteral("/demo/songs/auld_lang_syne.rtf"));
+        QVERIFY(!rtf.isEmpty());
         QBuffer buffer(&rtf);
         buffer.open(QIODevice::ReadOnly);
         QVERIFY(RtfReader().read(&buffer, pane_->document()));
@@ -148,6 +151,7 @@ void PanePagingTest::addSongRows()
     QTest::addColumn<QSize>("size");
     QTest::newRow("nominal: formatted song of mixed line heights") << "mixed" << QSize(617, 385);
     QTest::newRow("nominal: a paragraph wrapping over many lines") << "wrapped" << QSize(617, 385);
+    QTest::newRow("nominal: the demo RTF song in a short pane") << "demo" << QSize(617, 150);
     QTest::newRow("boundary: a short pane") << "mixed" << QSize(617, 130);
     QTest::newRow("boundary: a narrow pane wraps the song too") << "mixed" << QSize(160, 300);
     QTest::newRow("boundary: a wide screen's tall pane") << "mixed" << QSize(1250, 700);
