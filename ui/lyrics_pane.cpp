@@ -217,9 +217,9 @@ void LyricsPane::turnPage(bool down, bool select)
     const std::size_t from = lineOfCursor(lines, cursor);
     int x = cursor.verticalMovementX();
     if (x < 0) {
-        const QTextLayout *blockLayout = cursor.block().layout();
+        const QTextLayout *blockLayout = lines[from].block.layout();
         x = qRound(blockLayout->position().x()
-                   + lines[from].block.layout()->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
+                   + blockLayout->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
     }
 
     std::size_t to = from;
