@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -31,7 +32,26 @@ void runModal(QDialog &box)
     }
 }
 
+// The width of the widest of the message's lines.
+int widestLine(const QFontMetrics &metrics, const QString &message)
+{
+    int widest = 0;
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
 } // namespace
+
+int captionWidth(const QString &caption)
+{
+    // Title bars draw the caption in a bold font beside the window's icon and
+    // up to three buttons, each about twice the font's height wide.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    return metrics.horizontalAdvance(caption) + 8 * metrics.height();
+}
 
 QString applicationTitleFor(const QString &executablePath)
 {
@@ -83,11 +103,21 @@ void showPlainMessage(const QString &message)
     box.setModal(true);
     auto *layout = new QVBoxLayout(&box);
     auto *label = new QLabel(message, &box);
-    label->setWordWrap(true);
     label->setFont(QApplication::font("QMessageBoxLabel"));
     QScreen *screen = QGuiApplication::primaryScreen();
     const int halfScreen = screen ? screen->availableGeometry().width() / 2 : 640;
-    label->setMaximumWidth(halfScreen);
+    // A message that fits in half the screen stays on its own lines; a
+    // longer one wraps at half the screen width. Left to itself, a wrapping
+    // label breaks even a short message into a narrow column.
+    const int textWidth = widestLine(QFontMetrics(label->font()), message);
+    if (textWidth > halfScreen) {
+        label->setWordWrap(true);
+        label->setFixedWidth(halfScreen);
+    } else {
+        // Wide enough that the window manager's title bar shows the whole caption.
+        const QMargins margins = layout->contentsMargins();
+        label->setMinimumWidth(captionWidth(box.windowTitle()) - margins.left() - margins.right());
+    }
     layout->addWidget(label);
     auto *buttons = new QDialogButtonBox(&box);
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

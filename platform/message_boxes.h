@@ -20,8 +20,13 @@ QString errorDisplayText(const QString &message);
 void showErrorDisplay(const QString &message);
 
 // The plain message box: modal, centred on the screen, no icon, one "OK"
-// button answering Enter and Escape, text wrapped to half the screen width.
+// button answering Enter and Escape. A message that fits in half the screen
+// width stays on one line; a longer one wraps at half the screen width. The
+// box is at least captionWidth() of its caption wide.
 void showPlainMessage(const QString &message);
+
+// The width a window needs so that a title bar shows this caption whole.
+int captionWidth(const QString &caption);
 
 enum class MessageKind { ErrorDisplay, PlainMessage };
 

@@ -29,6 +29,8 @@ private slots:
     void errorDisplayBox();
     void plainMessageBox_data();
     void plainMessageBox();
+    void plainMessageBoxSize_data();
+    void plainMessageBoxSize();
 };
 
 void ErrorDisplayTest::periodRule_data()
@@ -188,6 +190,67 @@ void ErrorDisplayTest::plainMessageBox()
     QVERIFY(qAbs(centre.y() - screen.center().y()) <= 2);
     QVERIFY(closedByKey);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
+void ErrorDisplayTest::plainMessageBoxSize_data()
+{
+    const QFontMetrics metrics(QApplication::font("QMessageBoxLabel"));
+    const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+    QString justFits = QStringLiteral("Couldn't open");
+    while (metrics.horizontalAdvance(justFits + QStringLiteral(" x")) <= halfScreen)
+        justFits += QStringLiteral(" x");
+
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("nominal: a short message stays on one line") << "Couldn't open COM2" << 1;
+    QTest::newRow("nominal: a long message wraps at half the screen")
+        << QStringLiteral("Couldn't open COM3 ").repeated(40) << 0;
+    QTest::newRow("boundary: a message just as wide as half the screen") << justFits << 1;
+    QTest::newRow("boundary: its own line breaks are kept") << "Couldn't open COM2\nTry another port" << 2;
+    QTest::newRow("robustness: an empty message") << "" << 1;
+}
+
+void ErrorDisplayTest::plainMessageBoxSize()
+{
+    QFETCH(QString, message);
+    QFETCH(int, lines);
+    QRect box, label;
+    QString caption;
+    QFont labelFont;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *shown = QApplication::activeModalWidget();
+        if (!shown)
+            return;
+        box = shown->frameGeometry();
+        caption = shown->windowTitle();
+        if (QLabel *text = shown->findChild<QLabel *>()) {
+            label = text->geometry();
+            labelFont = text->font();
+        }
+        shown->close();
+    });
+    showPlainMessage(message);
+    QVERIFY(!label.isNull());
+
+    const QFontMetrics metrics(labelFont);
+    const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+    QVERIFY2(label.width() <= halfScreen, qPrintable(QString::number(label.width())));
+    if (lines > 0) {
+        // Each line whole, none wrapped.
+        for (const QString &line : message.split(QLatin1Char('\n')))
+            QVERIFY(label.width() >= metrics.horizontalAdvance(line));
+        QVERIFY2(label.height() < (lines + 1) * metrics.lineSpacing(), qPrintable(QString::number(label.height())));
+    } else {
+        QVERIFY(label.height() >= 3 * metrics.lineSpacing());
+    }
+
+    // The caption in a bold title font, beside a title bar's icon and three
+    // buttons of at least 24 px each.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    QVERIFY2(box.width() >= title.horizontalAdvance(caption) + 4 * 24,
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(box.width()).arg(caption)));
 }
 
 QTEST_MAIN(ErrorDisplayTest)

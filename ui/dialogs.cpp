@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,6 +54,37 @@ QFont shownFont(const QFont &font)
     return shown;
 }
 
+// The font chooser embedded in the Font dialog is a dialog of its own: left
+// alone it takes Escape and Enter for itself and closes, leaving the outer
+// dialog open as an empty shell. These keys answer the whole dialog instead.
+class WholeDialogKeys : public QObject
+{
+public:
+    WholeDialogKeys(QDialog *dialog, QObject *parent) : QObject(parent), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel)) {
+            dialog_->reject();
+            return true;
+        }
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (enter && modifiers == Qt::NoModifier) {
+            dialog_->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog *dialog_;
+};
+
 } // namespace
 
 FontDialog::FontDialog(QWidget *owner) : QObject(owner), owner_(owner)
@@ -73,6 +105,10 @@ bool FontDialog::execute()
     fonts->setObjectName(QStringLiteral("fonts"));
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->installEventFilter(new WholeDialogKeys(&dialog, fonts));
+    // Enter in the chooser's lists answers the chooser directly.
+    QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
+    QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
     layout->addWidget(fonts);
 
     QColor chosenColor = color_;

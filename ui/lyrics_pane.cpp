@@ -2,7 +2,64 @@
 
 #include "platform/message_boxes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One line as the pane shows it: a paragraph that wraps gives several. Top
+// and bottom are whole pixels in document coordinates, rounded outwards so
+// that "fully in view" never counts a line that loses a pixel row.
+struct VisualLine
+{
+    QTextBlock block;
+    int lineNumber = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+std::vector<VisualLine> visualLines(QTextDocument *document)
+{
+    std::vector<VisualLine> lines;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *blockLayout = block.layout();
+        if (!block.isVisible() || !blockLayout)
+            continue;
+        const qreal blockTop = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < blockLayout->lineCount(); ++i) {
+            const QTextLine line = blockLayout->lineAt(i);
+            const qreal top = blockTop + line.y();
+            lines.push_back({block, i, int(std::floor(top)), int(std::ceil(top + line.height()))});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const VisualLine &a, const VisualLine &b) { return a.top < b.top; });
+    return lines;
+}
+
+// The index of the line that holds the cursor.
+std::size_t lineOfCursor(const std::vector<VisualLine> &lines, const QTextCursor &cursor)
+{
+    const QTextBlock block = cursor.block();
+    const QTextLayout *blockLayout = block.layout();
+    const int lineNumber =
+        blockLayout ? blockLayout->lineForTextPosition(cursor.positionInBlock()).lineNumber() : 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].block == block && lines[i].lineNumber == std::max(lineNumber, 0))
+            return i;
+    }
+    return 0;
+}
+
+} // namespace
 
 LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
 {
@@ -23,6 +80,27 @@ LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
     }
     setPalette(palette);
     showSelection(false);
+    // Qt bounds the scroll range by the text's height whenever the text or
+    // the pane's size changes; this runs right after, before the scroll
+    // value is bounded to the new range.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { allowLastLineAtTop(maximum); });
+}
+
+void LyricsPane::allowLastLineAtTop(int maximum)
+{
+    if (maximum <= 0)
+        return;
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        const QTextLayout *blockLayout = block.layout();
+        if (!block.isVisible() || !blockLayout || blockLayout->lineCount() == 0)
+            continue;
+        const QTextLine last = blockLayout->lineAt(blockLayout->lineCount() - 1);
+        const int lastTop = int(std::floor(blockLayout->position().y() + last.y()));
+        if (lastTop > maximum)
+            verticalScrollBar()->setMaximum(lastTop);
+        return;
+    }
 }
 
 void LyricsPane::setPaneFont(const QFont &font)
@@ -54,6 +132,7 @@ void LyricsPane::showFromStart()
 {
     moveCursor(QTextCursor::Start);
     ensureCursorVisible();
+    verticalScrollBar()->setValue(0);
 }
 
 void LyricsPane::keyPressEvent(QKeyEvent *event)
@@ -61,7 +140,119 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
     int key = event->key();
     if (onKeyDown)
         guarded([&] { onKeyDown(key, event->modifiers()); });
+    // Qt's own Page Down scrolls by the pane's height in pixels and cuts the
+    // line at the seam in half; the pane turns pages by whole lines instead.
+    const bool downPage = event->matches(QKeySequence::MoveToNextPage);
+    const bool upPage = event->matches(QKeySequence::MoveToPreviousPage);
+    const bool selectDown = event->matches(QKeySequence::SelectNextPage);
+    const bool selectUp = event->matches(QKeySequence::SelectPreviousPage);
+    if (downPage || upPage || selectDown || selectUp) {
+        event->accept();
+        turnPage(downPage || selectDown, selectDown || selectUp);
+        return;
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+int LyricsPane::pageTop(bool down, int value) const
+{
+    const std::vector<VisualLine> lines = visualLines(document());
+    const int height = viewport()->height();
+    const int maximum = verticalScrollBar()->maximum();
+    if (lines.empty())
+        return value;
+    if (down) {
+        // The first line below the top that is not wholly in view becomes the
+        // top line. A line taller than the pane still moves the view on.
+        const auto next = std::find_if(lines.begin(), lines.end(), [&](const VisualLine &line) {
+            return line.top > value && line.bottom > value + height;
+        });
+        if (next == lines.end())
+            return value;
+        if (next->top <= maximum)
+            return next->top;
+        // The last page cannot put that line at the top: show the end with a
+        // whole line at the top, repeating lines already seen rather than
+        // cutting one.
+        int top = -1;
+        for (const VisualLine &line : lines) {
+            if (line.top > value && line.top <= maximum)
+                top = line.top;
+        }
+        return top >= 0 ? top : maximum;
+    }
+    if (value <= 0)
+        return 0;
+    // The line just above the top becomes the bottom line, and the top line
+    // is the highest one that still leaves it wholly in view.
+    const auto above = std::find_if(lines.rbegin(), lines.rend(),
+                                    [&](const VisualLine &line) { return line.top < value; });
+    if (above == lines.rend())
+        return 0;
+    int top = above->top;
+    for (const VisualLine &line : lines) {
+        if (line.top >= above->bottom - height) {
+            top = std::min(top, line.top);
+            break;
+        }
+    }
+    if (top <= lines.front().top)
+        return 0;
+    return top;
+}
+
+void LyricsPane::turnPage(bool down, bool select)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(pageTop(down, before));
+    const int after = bar->value();
+
+    // The caret moves with the page and keeps its column; it lands on a line
+    // wholly in view, so showing it does not scroll the pane again.
+    const std::vector<VisualLine> lines = visualLines(document());
+    if (lines.empty())
+        return;
+    QTextCursor cursor = textCursor();
+    const std::size_t from = lineOfCursor(lines, cursor);
+    int x = cursor.verticalMovementX();
+    if (x < 0) {
+        const QTextLayout *blockLayout = lines[from].block.layout();
+        x = qRound(blockLayout->position().x()
+                   + blockLayout->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
+    }
+
+    std::size_t to = from;
+    if (after == before) {
+        to = down ? lines.size() - 1 : 0;
+    } else {
+        const int y = lines[from].top + (after - before);
+        to = 0;
+        while (to + 1 < lines.size() && lines[to + 1].top <= y)
+            ++to;
+    }
+    const int height = viewport()->height();
+    std::size_t first = 0;
+    while (first + 1 < lines.size() && lines[first].top < after)
+        ++first;
+    std::size_t last = first;
+    while (last + 1 < lines.size() && lines[last + 1].bottom <= after + height)
+        ++last;
+    to = std::clamp(to, first, last);
+
+    const VisualLine &target = lines[to];
+    const QTextLayout *targetLayout = target.block.layout();
+    const QTextLine line = targetLayout->lineAt(target.lineNumber);
+    int inBlock = line.xToCursor(x - targetLayout->position().x());
+    // The position after a wrapped line's last character shows at the start
+    // of the next line: stay on this one.
+    if (target.lineNumber + 1 < targetLayout->lineCount() && inBlock >= line.textStart() + line.textLength())
+        inBlock = line.textStart() + line.textLength() - 1;
+    cursor.setPosition(target.block.position() + std::max(inBlock, 0),
+                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(x);
+    setTextCursor(cursor);
+    bar->setValue(after);
 }
 
 void LyricsPane::focusInEvent(QFocusEvent *event)

@@ -27,6 +27,12 @@ public:
     // song just loaded shows from its first line.
     void showFromStart();
 
+    // Turns one page down (or up) by whole visual lines: the first line below
+    // that was not fully visible becomes the top line (Page Up: the line just
+    // above the top becomes the bottom line), and the caret moves along with
+    // the page, extending the selection when select is true.
+    void turnPage(bool down, bool select = false);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -34,4 +40,9 @@ protected:
 
 private:
     void showSelection(bool visible);
+    // The scroll value that shows whole lines one page below or above value.
+    int pageTop(bool down, int value) const;
+    // Lets the view scroll on until the last line is the top line, so the
+    // last page turn too starts with a line nobody has seen yet.
+    void allowLastLineAtTop(int maximum);
 };
