@@ -4,6 +4,7 @@
 #include "platform/session_requests.h"
 #include "store/base_dir.h"
 #include "ui/dialogs.h"
+#include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"
 #include "ui/song_selector.h"
 
@@ -12,8 +13,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
+
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -39,6 +45,9 @@ QFont layoutPaneFont()
 
 constexpr int LayoutWidth = 640;
 constexpr int LayoutHeight = 480;
+// How long after the window shows a window manager may take to put a frame
+// round it; with none (a bare X server, offscreen) the layout settles then.
+constexpr int FrameGraceMs = 250;
 
 } // namespace
 
@@ -86,7 +95,8 @@ void TForm1::buildLayout()
     content_->setFont(layoutWindowFont());
 
     RichEdit1 = new LyricsPane(content_);
-    RichEdit1->setGeometry(8, 40, 617, 385);
+    paneBounds_ = QRect(8, 40, 617, 385);
+    RichEdit1->setGeometry(paneBounds_);
     RichEdit1->setPaneFont(layoutPaneFont());
     RichEdit1->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { RichEdit1KeyDown(RichEdit1, key, shift); };
 
@@ -102,6 +112,10 @@ void TForm1::buildLayout()
     OpenDialog1 = new OpenDialog(this);
     FontDialog1 = new FontDialog(this);
     RichEdit1->setFocus();
+
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setInterval(10);
+    connect(settleTimer_, &QTimer::timeout, this, [this] { settleLayout(); });
 }
 
 void TForm1::buildMenu()
@@ -202,36 +216,79 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TForm1::fitPaneToClientArea()
+{
+    QSize area = scrollArea_->maximumViewportSize();
+    // Controls wider than the area bring the horizontal bar, which takes its height.
+    const int right = std::max(paneBounds_.right(), ComboBox1->geometry().right()) + 1;
+    if (right > area.width())
+        area.rheight() -= scrollArea_->horizontalScrollBar()->sizeHint().height();
+    // The pane keeps below it the margin it has at its left; a window too
+    // short for that still shows one whole line, and the window scrolls.
+    const int margin = paneBounds_.x();
+    const int oneLine = RichEdit1->fontMetrics().lineSpacing() + 2 * RichEdit1->frameWidth()
+                        + 2 * qCeil(RichEdit1->document()->documentMargin());
+    const int lowest = std::min(paneBounds_.height(), oneLine);
+    const int height = std::clamp(area.height() - margin - paneBounds_.y(), lowest, paneBounds_.height());
+    const QRect shown(paneBounds_.topLeft(), QSize(paneBounds_.width(), height));
+    if (RichEdit1->geometry() != shown)
+        RichEdit1->setGeometry(shown);
+    updateScrollExtent();
+}
+
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!layoutSettled_)
-        return;
-    guarded([this] { FormResize(this); });
-    updateScrollExtent();
+    // Before the layout settles a size change is the window manager's frame
+    // or its first placement: the scaling waits for the settled size.
+    if (layoutSettled_)
+        guarded([this] { FormResize(this); });
+    else
+        fitPaneToClientArea();
 }
 
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (layoutSettled_)
+    if (layoutSettled_ || settleTimer_->isActive())
         return;
-    // A window manager's frame becomes known only after the window is mapped.
-    QTimer::singleShot(0, this, [this] { settleOuterSize(); });
-    QTimer::singleShot(250, this, [this] {
-        settleOuterSize();
-        layoutSettled_ = true;
-    });
+    shownFor_.start();
+    settleTimer_->start();
 }
 
-void TForm1::settleOuterSize()
+// Waits for the window manager's frame (or the grace time without one), then
+// gives the window its start size unless the window manager already chose a
+// size (maximised or tiled it), and scales for whatever width it has then.
+void TForm1::settleLayout()
 {
-    if (layoutSettled_)
-        return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull())
+    const bool sizeChosen = isMaximized() || isFullScreen() || size() != QSize(LayoutWidth, LayoutHeight);
+    if (frame.isNull() && !sizeChosen && shownFor_.elapsed() < FrameGraceMs)
         return;
-    // The layout's 640 x 480 is the outer size, frame included.
-    resize(LayoutWidth - frame.left() - frame.right(), LayoutHeight - frame.top() - frame.bottom());
+    settleTimer_->stop();
+    if (!frame.isNull() && !sizeChosen)
+        applyStartSize(frame);
     layoutSettled_ = true;
+    if (outerWidth() != PreviousWidth)
+        guarded([this] { FormResize(this); });
+    else
+        fitPaneToClientArea();
+}
+
+// The window is 640 x 480 with its frame when the client area left inside
+// then holds the whole layout with its margins; under a taller title bar or
+// wider borders the area inside the frame is 640 x 480 instead. The width it
+// takes is its layout width on this desktop, where scaling starts from.
+void TForm1::applyStartSize(const QMargins &frame)
+{
+    const QSize inside(LayoutWidth - frame.left() - frame.right(), LayoutHeight - frame.top() - frame.bottom());
+    const int margin = paneBounds_.x();
+    const int right = std::max(paneBounds_.right(), ComboBox1->geometry().right()) + 1 + margin;
+    const int bottom = paneBounds_.bottom() + 1 + margin;
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    if (inside.width() >= right && inside.height() - menu >= bottom) {
+        resize(inside);
+    } else {
+        PreviousWidth = LayoutWidth + frame.left() + frame.right();
+    }
 }
