@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <climits>
 #include <memory>
@@ -251,6 +252,26 @@ private slots:
         QCOMPARE(window.MainMenu1->font(), menuFont);
     }
 
+    // A size the window gets before its layout settles (a window manager
+    // that maximises or tiles a new window at once) is scaled for when the
+    // layout settles.
+    void resizeBeforeSettling()
+    {
+        window_.reset();
+        resetProgramState();
+        window_ = std::make_unique<TForm1>();
+        TForm1 &window = *window_;
+        window.show();
+        const QMargins frame = window.windowHandle()->frameMargins();
+        window.resize(1032 - frame.left() - frame.right(), 480 - frame.top() - frame.bottom());
+        QVERIFY(!window.layoutSettled());
+        QTRY_VERIFY(window.layoutSettled());
+        QCOMPARE(window.outerWidth(), 1032);
+        QCOMPARE(PreviousWidth, 1032);
+        compareScaled(scaledState(window), Scaled{QRect(13, 65, 995, 620), 23, 31, QRect(13, 13, 982, 0), 13, 17});
+        checkPaneShown(window);
+    }
+
     void selectorHeightFollowsFont()
     {
         TForm1 &window = openWindow();
@@ -315,7 +336,8 @@ private slots:
             window.showMaximized();
             QTRY_VERIFY(window.isMaximized());
             QTRY_VERIFY(window.outerWidth() > 700);
-            QCOMPARE(PreviousWidth, window.outerWidth());
+            // A size the window system gives is scaled for once it is complete.
+            QTRY_COMPARE(PreviousWidth, window.outerWidth());
         }
         const Scaled before = scaledState(window);
         const int width = window.outerWidth();

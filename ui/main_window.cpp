@@ -116,6 +116,14 @@ void TForm1::buildLayout()
     settleTimer_ = new QTimer(this);
     settleTimer_->setInterval(10);
     connect(settleTimer_, &QTimer::timeout, this, [this] { settleLayout(); });
+    // The window manager's parts of one change come within a few
+    // milliseconds; a frame it changes late is caught by the second look.
+    for (auto [timer, interval] : {std::pair{&quietTimer_, 40}, std::pair{&lateTimer_, 400}}) {
+        *timer = new QTimer(this);
+        (*timer)->setSingleShot(true);
+        (*timer)->setInterval(interval);
+        connect(*timer, &QTimer::timeout, this, [this] { checkOuterWidth(); });
+    }
 }
 
 void TForm1::buildMenu()
@@ -187,14 +195,19 @@ void TForm1::RichEdit1KeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
     }
 }
 
+// The frame is read from the window system each time: the widget's own copy
+// of it is brought up to date only when the window moves, and a window
+// manager may change the frame after it has resized the window.
 int TForm1::outerWidth() const
 {
-    return frameGeometry().width();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return width() + frame.left() + frame.right();
 }
 
 int TForm1::outerHeight() const
 {
-    return frameGeometry().height();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return height() + frame.top() + frame.bottom();
 }
 
 void TForm1::updateScrollExtent()
@@ -241,7 +254,47 @@ void TForm1::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     // Before the layout settles a size change is the window manager's frame
     // or its first placement: the scaling waits for the settled size.
+    if (!layoutSettled_) {
+        fitPaneToClientArea();
+        return;
+    }
+    // A size the program set takes effect at once. One the window manager
+    // gives (maximise, a drag) arrives in several parts, size, frame and
+    // state, each of which can show a width the window never really has:
+    // the scaling takes the width once they have all arrived.
+    if (!event->spontaneous()) {
+        guarded([this] { FormResize(this); });
+        return;
+    }
+    fitPaneToClientArea();
+    watchOuterWidth();
+}
+
+// A window manager may change the frame without resizing the window (its
+// borders go when it maximises): the outer width changes all the same.
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
     if (layoutSettled_)
+        watchOuterWidth();
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && layoutSettled_)
+        watchOuterWidth();
+}
+
+void TForm1::watchOuterWidth()
+{
+    quietTimer_->start();
+    lateTimer_->start();
+}
+
+void TForm1::checkOuterWidth()
+{
+    if (outerWidth() != PreviousWidth)
         guarded([this] { FormResize(this); });
     else
         fitPaneToClientArea();

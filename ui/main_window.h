@@ -98,6 +98,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -111,12 +113,16 @@ private:
     void buildLayout();
     void buildMenu();
     void settleLayout();
+    void watchOuterWidth();
+    void checkOuterWidth();
     void applyStartSize(const QMargins &frame);
 
     QScrollArea *scrollArea_ = nullptr;
     QWidget *content_ = nullptr;
     QRect paneBounds_;
     QTimer *settleTimer_ = nullptr;
+    QTimer *quietTimer_ = nullptr;
+    QTimer *lateTimer_ = nullptr;
     QElapsedTimer shownFor_;
     bool layoutSettled_ = false;
 };

@@ -128,10 +128,7 @@ bool WindowManager::start(const QString &program, const QByteArray &display, int
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
 
-    QStringList arguments{QStringLiteral("--sm-disable")};
-    if (program == QLatin1String("metacity"))
-        arguments << QStringLiteral("--no-composite");
-    process_.start(program, arguments);
+    process_.start(program, {QStringLiteral("--sm-disable")});
     if (!process_.waitForStarted(10000)) {
         error_ = program + QStringLiteral(" did not start: ") + process_.errorString();
         return false;
