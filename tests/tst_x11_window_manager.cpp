@@ -1,7 +1,8 @@
 // The real window under real window managers (metacity and openbox), on an X
-// display of the test's own: the start-up size, maximise and restore, a
-// maximise the window manager does the moment the window maps, and wide
-// screens where the pane must not reach below the window.
+// display of the test's own: the start-up size, in the window and on the
+// screen of the program itself, maximise and restore, a maximise the window
+// manager does the moment the window maps, and wide screens where the pane
+// must not reach below the window.
 //
 // The test starts its own Xvfb with a 1920 x 1200 screen, larger than the
 // shared test display, so 1920 x 1080 windows fit with their frames, and so
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -269,6 +272,77 @@ private slots:
         checkScaledFromLayout(window, layoutWidth, layoutWidth);
         QCOMPARE(window.RichEdit1->geometry(), QRect(8, 40, 617, 385));
         checkWholePaneShown(window);
+    }
+
+    void realProgramStartUp_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // The program itself, started as a user starts it: on the screen, the
+    // whole pane shows with the window's background below it and no scroll
+    // bar at the right or the bottom.
+    void realProgramStartUp()
+    {
+        const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
+        const QString windowShot = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
+        if (executable.isEmpty() || windowShot.isEmpty())
+            QSKIP("needs the program and window-shot (run through ctest)");
+        startManager();
+        QProcess program;
+        program.setWorkingDirectory(dir_->path());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(executable, {});
+        QVERIFY(program.waitForStarted());
+        auto stopProgram = qScopeGuard([&] {
+            program.terminate();
+            program.waitForFinished(30000);
+        });
+
+        // window-shot prints "window X Y WIDTH HEIGHT", the client area on the screen.
+        QProcess finder;
+        finder.start(windowShot, {QStringLiteral("--title"), QStringLiteral("Chordlamp V1.0"), QStringLiteral("--timeout"), QStringLiteral("60")});
+        QVERIFY(finder.waitForFinished(90000));
+        QCOMPARE(finder.exitCode(), 0);
+        const QStringList words = QString::fromUtf8(finder.readAllStandardOutput()).split(QLatin1Char('\n')).first().split(QLatin1Char(' '));
+        QCOMPARE(words.size(), 5);
+        const QRect client(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+        qInfo("client area of the window on the screen: %d,%d %dx%d", client.x(), client.y(), client.width(), client.height());
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, client.x(), client.y(), client.width(), client.height()).toImage();
+        QCOMPARE(shot.size(), client.size());
+
+        // The pane's black inside, down the middle of the window: 385 less its
+        // two-pixel frame at top and bottom, then the window's background.
+        auto black = [&](int x, int y) { return (shot.pixel(x, y) & 0xffffff) == 0; };
+        const int middle = shot.width() / 2;
+        // The longest black run is the pane (the frame's edge may show a black line).
+        int top = shot.height();
+        int bottom = shot.height() - 1;
+        for (int y = 0; y < shot.height();) {
+            if (!black(middle, y)) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end + 1 < shot.height() && black(middle, end + 1))
+                ++end;
+            if (top == shot.height() || end - y > bottom - top) {
+                top = y;
+                bottom = end;
+            }
+            y = end + 1;
+        }
+        QVERIFY2(top < shot.height(), "no pane on the screen");
+        QVERIFY2(bottom + 1 < shot.height(), "the pane runs off the bottom of the window");
+        QCOMPARE(bottom - top + 1, 385 - 4);
+
+        const QRgb background = shot.pixel(3, top + 20);
+        for (int y = top; y < shot.height(); ++y)
+            QVERIFY2(shot.pixel(shot.width() - 4, y) == background, qPrintable(QStringLiteral("something at the right edge, row %1").arg(y)));
+        for (int x = 0; x < shot.width(); ++x)
+            QVERIFY2(shot.pixel(x, shot.height() - 4) == background, qPrintable(QStringLiteral("something at the bottom edge, column %1").arg(x)));
     }
 
     void maximisedAsItMaps_data()
