@@ -117,7 +117,8 @@ void TForm1::buildLayout()
     settleTimer_->setInterval(10);
     connect(settleTimer_, &QTimer::timeout, this, [this] { settleLayout(); });
     // The window manager's parts of one change come within a few
-    // milliseconds; a frame it changes late is caught by the second look.
+    // milliseconds of each other; a frame it changes late is caught by the
+    // second look.
     for (auto [timer, interval] : {std::pair{&quietTimer_, 40}, std::pair{&lateTimer_, 400}}) {
         *timer = new QTimer(this);
         (*timer)->setSingleShot(true);
@@ -286,9 +287,12 @@ void TForm1::changeEvent(QEvent *event)
         watchOuterWidth();
 }
 
+// The first part of a change starts the wait and later parts do not prolong
+// it, so a drag still scales step by step, a few times a second.
 void TForm1::watchOuterWidth()
 {
-    quietTimer_->start();
+    if (!quietTimer_->isActive())
+        quietTimer_->start();
     lateTimer_->start();
 }
 
