@@ -89,6 +89,8 @@ void MainWindowTest::layout()
     } else if (property == "outer size") {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The start size is set once the frame is known.
+        QTRY_VERIFY(w.layoutSettled());
         QCOMPARE(w.outerWidth(), 640);
         QCOMPARE(w.outerHeight(), 480);
         QCOMPARE(w.frameGeometry().left(), 0);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <climits>
 #include <memory>
@@ -34,11 +35,13 @@ Scaled layoutValues()
     return {QRect(8, 40, 617, 385), 14, 19, QRect(8, 8, 609, 0), 8, 11};
 }
 
+// The pane's bounds are the ones the scaling keeps; checkPaneShown() checks
+// the part of them the pane shows.
 Scaled scaledState(const TForm1 &window)
 {
     const QFont paneFont = window.RichEdit1->paneFont();
     const QFont windowFont = window.clientContent()->font();
-    return {window.RichEdit1->geometry(),
+    return {window.paneBounds(),
             fontPoints(paneFont, 96),
             paneFont.pixelSize(),
             QRect(window.ComboBox1->geometry().topLeft(), QSize(window.ComboBox1->width(), 0)),
@@ -54,6 +57,29 @@ void compareScaled(const Scaled &actual, const Scaled &expected)
     QCOMPARE(actual.selector, expected.selector);
     QCOMPARE(actual.windowPoints, expected.windowPoints);
     QCOMPARE(actual.windowPixels, expected.windowPixels);
+}
+
+// The pane shows at its kept bounds, cut only in height: its bottom edge
+// stays inside the client area by its left margin, and a window too short for
+// even one line of it scrolls to show it.
+void checkPaneShown(const TForm1 &window)
+{
+    const QRect bounds = window.paneBounds();
+    const QRect shown = window.RichEdit1->geometry();
+    QCOMPARE(shown.topLeft(), bounds.topLeft());
+    QCOMPARE(shown.width(), bounds.width());
+    QVERIFY(shown.height() <= bounds.height());
+    const int room = window.clientArea()->viewport()->height() - bounds.x() - bounds.y();
+    const int oneLine = window.RichEdit1->fontMetrics().lineSpacing();
+    if (room >= bounds.height()) {
+        QCOMPARE(shown.height(), bounds.height());
+    } else if (room > oneLine + 2 * window.RichEdit1->frameWidth() + 8) {
+        QCOMPARE(shown.height(), room);
+        QVERIFY(!window.clientArea()->verticalScrollBar()->isVisible());
+    } else {
+        QVERIFY(shown.height() >= oneLine);
+        QVERIFY(window.clientArea()->verticalScrollBar()->isVisible());
+    }
 }
 
 // Sets the window's outer size, frame included, the way a user's drag does.
@@ -220,9 +246,30 @@ private slots:
             }
         }
         compareScaled(scaledState(window), expected);
+        checkPaneShown(window);
         // The pane's text without a size of its own follows the pane's font.
         QCOMPARE(window.RichEdit1->document()->defaultFont().pixelSize(), expected.panePixels);
         QCOMPARE(window.MainMenu1->font(), menuFont);
+    }
+
+    // A size the window gets before its layout settles (a window manager
+    // that maximises or tiles a new window at once) is scaled for when the
+    // layout settles.
+    void resizeBeforeSettling()
+    {
+        window_.reset();
+        resetProgramState();
+        window_ = std::make_unique<TForm1>();
+        TForm1 &window = *window_;
+        window.show();
+        const QMargins frame = window.windowHandle()->frameMargins();
+        window.resize(1032 - frame.left() - frame.right(), 480 - frame.top() - frame.bottom());
+        QVERIFY(!window.layoutSettled());
+        QTRY_VERIFY(window.layoutSettled());
+        QCOMPARE(window.outerWidth(), 1032);
+        QCOMPARE(PreviousWidth, 1032);
+        compareScaled(scaledState(window), Scaled{QRect(13, 65, 995, 620), 23, 31, QRect(13, 13, 982, 0), 13, 17});
+        checkPaneShown(window);
     }
 
     void selectorHeightFollowsFont()
@@ -289,7 +336,8 @@ private slots:
             window.showMaximized();
             QTRY_VERIFY(window.isMaximized());
             QTRY_VERIFY(window.outerWidth() > 700);
-            QCOMPARE(PreviousWidth, window.outerWidth());
+            // A size the window system gives is scaled for once it is complete.
+            QTRY_COMPARE(PreviousWidth, window.outerWidth());
         }
         const Scaled before = scaledState(window);
         const int width = window.outerWidth();
@@ -310,8 +358,8 @@ private slots:
     {
         QTest::addColumn<QSize>("next");
         QTest::addColumn<bool>("resets");
-        QTest::newRow("width change: back to the origin") << QSize(810, 480) << true;
-        QTest::newRow("height change: scroll kept") << QSize(800, 470) << false;
+        QTest::newRow("width change: back to the origin") << QSize(810, 100) << true;
+        QTest::newRow("height change: scroll kept") << QSize(800, 90) << false;
     }
 
     void scrollResetOnWidthChange()
@@ -319,7 +367,8 @@ private slots:
         QFETCH(QSize, next);
         QFETCH(bool, resets);
         TForm1 &window = openWindow();
-        resizeOuter(window, {800, 480});
+        // Too short for the pane's first line: the window scrolls.
+        resizeOuter(window, {800, 100});
         QScrollBar *vertical = window.clientArea()->verticalScrollBar();
         QVERIFY(vertical->maximum() > 0);
         vertical->setValue(vertical->maximum());
@@ -332,25 +381,48 @@ private slots:
             QCOMPARE(window.clientArea()->horizontalScrollBar()->value(), 0);
             QCOMPARE(window.clientContent()->pos(), QPoint(0, 0));
             // Scaled from the unscrolled bounds: 10, 50, 771 x 481 at 800 wide.
-            QCOMPARE(window.RichEdit1->geometry(), QRect(10, 51, 781, 487));
+            QCOMPARE(window.paneBounds(), QRect(10, 51, 781, 487));
         } else {
             QCOMPARE(vertical->value(), scrolled);
             QCOMPARE(window.RichEdit1->geometry(), pane);
         }
     }
 
-    void paneReachableBelowWindow()
+    void paneHeldInClientArea_data()
     {
+        QTest::addColumn<QList<QSize>>("steps");
+        QTest::addColumn<QRect>("bounds");
+        QTest::newRow("wider: 800 wide, 480 high")
+            << QList<QSize>{{800, 480}} << QRect(10, 50, 771, 481);
+        QTest::newRow("wider: maximised 1032")
+            << QList<QSize>{{1032, 480}} << QRect(13, 65, 995, 620);
+        QTest::newRow("wider: 16:9, 1280 x 720")
+            << QList<QSize>{{1280, 720}} << QRect(16, 80, 1234, 770);
+        QTest::newRow("height only: shorter, then taller again")
+            << QList<QSize>{{640, 300}, {640, 600}} << QRect(8, 40, 617, 385);
+        QTest::newRow("wider and back: the layout again")
+            << QList<QSize>{{1280, 720}, {640, 480}} << QRect(8, 40, 617, 385);
+        QTest::newRow("robustness: too short for one line")
+            << QList<QSize>{{800, 60}} << QRect(10, 50, 771, 481);
+    }
+
+    void paneHeldInClientArea()
+    {
+        QFETCH(QList<QSize>, steps);
+        QFETCH(QRect, bounds);
         TForm1 &window = openWindow();
-        resizeOuter(window, {800, 480});
-        QCOMPARE(window.RichEdit1->geometry().bottom() + 1, 531);
+        for (const QSize &outer : steps) {
+            resizeOuter(window, outer);
+            checkPaneShown(window);
+        }
+        QCOMPARE(window.paneBounds(), bounds);
+        // Nothing of the pane lies out of reach: scrolled to the end, the
+        // window shows the pane's bottom edge.
         QWidget *viewport = window.clientArea()->viewport();
-        QVERIFY(viewport->height() < 531);
         QScrollBar *vertical = window.clientArea()->verticalScrollBar();
-        QVERIFY(vertical->isVisible());
         vertical->setValue(vertical->maximum());
         const QPoint bottomRight = window.RichEdit1->mapTo(viewport, QPoint(window.RichEdit1->width(), window.RichEdit1->height()));
-        QCOMPARE(bottomRight.y(), viewport->height());
+        QVERIFY(bottomRight.y() <= viewport->height());
         QVERIFY(bottomRight.x() <= viewport->width());
     }
 };

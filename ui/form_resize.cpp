@@ -83,17 +83,21 @@ void TForm1::ScaleContents(int M, int D)
         clientArea()->horizontalScrollBar()->setValue(0);
         clientArea()->verticalScrollBar()->setValue(0);
 
-        for (QWidget *control : {static_cast<QWidget *>(RichEdit1), static_cast<QWidget *>(ComboBox1)}) {
-            const QRect bounds = control->geometry();
-            const int x = MulDiv(bounds.x(), M, D);
-            const int y = MulDiv(bounds.y(), M, D);
-            const int w = MulDiv(bounds.x() + bounds.width(), M, D) - x;
-            // The selector's height is the one its font gives it.
-            const int h = control == ComboBox1 ? bounds.height() : MulDiv(bounds.y() + bounds.height(), M, D) - y;
-            if (control == RichEdit1)
-                scalePaneFontOf(RichEdit1, M, D, dpi);
-            control->setGeometry(x, y, w, h);
-        }
+        // The pane scales from the bounds the scaling keeps for it, not from
+        // the height it shows, so a later step back lands on the same numbers.
+        const QRect pane = paneBounds_;
+        const int paneX = MulDiv(pane.x(), M, D);
+        const int paneY = MulDiv(pane.y(), M, D);
+        paneBounds_ = QRect(paneX, paneY, MulDiv(pane.x() + pane.width(), M, D) - paneX,
+                            MulDiv(pane.y() + pane.height(), M, D) - paneY);
+        scalePaneFontOf(RichEdit1, M, D, dpi);
+
+        // The selector's height is the one its font gives it.
+        const QRect selector = ComboBox1->geometry();
+        const int selectorX = MulDiv(selector.x(), M, D);
+        const int selectorY = MulDiv(selector.y(), M, D);
+        ComboBox1->setGeometry(selectorX, selectorY, MulDiv(selector.x() + selector.width(), M, D) - selectorX,
+                               selector.height());
     }
 
     // The window font is recomputed from its whole-point size on every call.
@@ -106,4 +110,7 @@ void TForm1::ScaleContents(int M, int D)
     const int heightChange = ComboBox1->sizeHint().height() - selectorHint;
     if (heightChange != 0)
         ComboBox1->resize(ComboBox1->width(), ComboBox1->height() + heightChange);
+
+    // Whatever the width did, the pane shows no more than the client area holds.
+    fitPaneToClientArea();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class FontDialog;
@@ -83,13 +84,22 @@ public:
     // Resizes the scrolled content to the controls' extents (largest right
     // and bottom edges), so every part of them can be scrolled to.
     void updateScrollExtent();
-    // True once the window shows at its layout's outer size; size changes
-    // before that are the window manager's frame, not the user's.
+    // True once the window has its start-up size on this desktop; a size
+    // change before that is held back and scaled for when it settles.
     bool layoutSettled() const { return layoutSettled_; }
+    // The pane's bounds as the scaling keeps them: the layout's bounds,
+    // scaled step by step with the window's width. The pane shows at these
+    // bounds with its height cut to what the client area holds.
+    QRect paneBounds() const { return paneBounds_; }
+    // Shows the pane at paneBounds(), its bottom edge kept inside the client
+    // area by the pane's left margin (at least one line stays in view).
+    void fitPaneToClientArea();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -102,10 +112,18 @@ private:
 
     void buildLayout();
     void buildMenu();
-    void settleOuterSize();
+    void settleLayout();
+    void watchOuterWidth();
+    void checkOuterWidth();
+    void applyStartSize(const QMargins &frame);
 
     QScrollArea *scrollArea_ = nullptr;
     QWidget *content_ = nullptr;
+    QRect paneBounds_;
+    QTimer *settleTimer_ = nullptr;
+    QTimer *quietTimer_ = nullptr;
+    QTimer *lateTimer_ = nullptr;
+    QElapsedTimer shownFor_;
     bool layoutSettled_ = false;
 };
 

@@ -1,0 +1,440 @@
+// The real window under real window managers (metacity and openbox), on an X
+// display of the test's own: the start-up size, in the window and on the
+// screen of the program itself, maximise and restore, a maximise the window
+// manager does the moment the window maps, and wide screens where the pane
+// must not reach below the window.
+//
+// The test starts its own Xvfb with a 1920 x 1200 screen, larger than the
+// shared test display, so 1920 x 1080 windows fit with their frames, and so
+// no window manager ever runs on the display the other X11 tests share.
+
+#include "platform/mul_div.h"
+#include "support/test_support.h"
+#include "support/window_manager.h"
+#include "ui/form_resize.h"
+#include "ui/lyrics_pane.h"
+#include "ui/main_window.h"
+#include "ui/song_selector.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr QSize ScreenSize(1920, 1200);
+
+// The part of the screen the player sees of a widget's viewport, in screen
+// coordinates.
+QRect onScreen(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Which lines of the pane's text the player sees: the first line with any
+// part in view, and the last one wholly in view (-1 when none is).
+struct LinesSeen
+{
+    int first = -1;
+    int lastWhole = -1;
+};
+
+// Lines are counted over the text's laid-out lines, so a wrapped paragraph
+// counts as the lines it shows. What is seen is the pane's viewport cut to
+// the window's client area.
+LinesSeen linesSeen(const TForm1 &window)
+{
+    const LyricsPane *pane = window.RichEdit1;
+    const QRect seen = onScreen(pane->viewport()).intersected(onScreen(window.clientArea()->viewport()));
+    const int top = pane->viewport()->mapToGlobal(QPoint(0, 0)).y() - pane->verticalScrollBar()->value();
+    LinesSeen lines;
+    int index = 0;
+    const QTextDocument *document = pane->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QPointF origin = document->documentLayout()->blockBoundingRect(block).topLeft();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++index) {
+            const QRectF line = layout->lineAt(i).rect().translated(origin);
+            const int lineTop = top + qFloor(line.top());
+            const int lineBottom = top + qCeil(line.bottom()); // one past the last row
+            if (lineBottom > seen.top() && lineTop <= seen.bottom() && lines.first < 0)
+                lines.first = index;
+            if (lineTop >= seen.top() && lineBottom <= seen.bottom() + 1)
+                lines.lastWhole = index;
+        }
+    }
+    return lines;
+}
+
+QString numberedSong()
+{
+    QStringList lines;
+    for (int i = 1; i <= 240; ++i)
+        lines << QStringLiteral("Line %1").arg(i, 3, 10, QLatin1Char('0'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestX11WindowManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestX11WindowManager(QByteArray display) : display_(std::move(display)) {}
+
+private:
+    QByteArray display_;
+    std::unique_ptr<TempWorkDir> dir_;
+    WindowManager manager_;
+    std::unique_ptr<TForm1> window_;
+
+    void addManagerColumn()
+    {
+        QTest::addColumn<QString>("manager");
+    }
+
+    // Starts the row's window manager; skips when it is not installed.
+    void startManager()
+    {
+        QFETCH(QString, manager);
+        if (QStandardPaths::findExecutable(manager).isEmpty())
+            QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
+        QVERIFY2(manager_.start(manager, display_), qPrintable(manager_.errorString()));
+    }
+
+    // A fresh window, as at start-up, not yet shown.
+    TForm1 &newWindow()
+    {
+        window_.reset();
+        resetProgramState();
+        window_ = std::make_unique<TForm1>();
+        return *window_;
+    }
+
+    // Shows the window and waits until its layout settled in its frame and
+    // the window manager granted the size the window settled at.
+    void showAndSettle(TForm1 &window)
+    {
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.layoutSettled(), 20000);
+        QTRY_VERIFY(!window.windowHandle()->frameMargins().isNull());
+        waitForSteadyWidth(window);
+    }
+
+    // Waits until the window's width is the one the scaling last saw, and
+    // stays so for a moment (the window manager's answers have arrived).
+    static void waitForSteadyWidth(TForm1 &window)
+    {
+        QDeadlineTimer deadline(15000);
+        for (int steady = 0; steady < 5 && !deadline.hasExpired();) {
+            const QRect before = window.windowHandle()->frameGeometry();
+            QTest::qWait(40);
+            steady = window.windowHandle()->frameGeometry() == before && window.outerWidth() == PreviousWidth ? steady + 1 : 0;
+        }
+        QCOMPARE(window.outerWidth(), PreviousWidth);
+    }
+
+    // Runs wmctrl on the window: "add" or "remove" the maximised state.
+    static bool maximise(const TForm1 &window, const QString &addOrRemove, bool wait)
+    {
+        const QStringList arguments{QStringLiteral("-i"), QStringLiteral("-r"),
+                                    QStringLiteral("0x%1").arg(window.winId(), 0, 16), QStringLiteral("-b"),
+                                    addOrRemove + QStringLiteral(",maximized_vert,maximized_horz")};
+        if (!wait)
+            return QProcess::startDetached(QStringLiteral("wmctrl"), arguments);
+        return QProcess::execute(QStringLiteral("wmctrl"), arguments) == 0;
+    }
+
+    // Sets the window's size with its frame, as a user's drag does, and waits
+    // until the window manager granted it and the scaling ran.
+    static void resizeOuter(TForm1 &window, QSize outer)
+    {
+        const QSize frame = window.windowHandle()->frameGeometry().size() - window.size();
+        window.resize(outer - frame);
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowHandle()->frameGeometry().size() == outer && PreviousWidth == outer.width(), 10000);
+        waitForSteadyWidth(window);
+    }
+
+    // Every part of the pane lies inside the client area, no scroll bar shows,
+    // and the pane shows its kept bounds, cut only in height.
+    static void checkWholePaneShown(const TForm1 &window)
+    {
+        const QRect client = onScreen(window.clientArea()->viewport());
+        const QRect pane = onScreen(window.RichEdit1);
+        QVERIFY2(client.contains(pane), qPrintable(QStringLiteral("pane %1,%2 %3x%4 in client %5,%6 %7x%8")
+                                                       .arg(pane.x()).arg(pane.y()).arg(pane.width()).arg(pane.height())
+                                                       .arg(client.x()).arg(client.y()).arg(client.width()).arg(client.height())));
+        QVERIFY(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(client));
+        QVERIFY(!window.clientArea()->verticalScrollBar()->isVisible());
+        QVERIFY(!window.clientArea()->horizontalScrollBar()->isVisible());
+        QCOMPARE(window.RichEdit1->geometry().topLeft(), window.paneBounds().topLeft());
+        QCOMPARE(window.RichEdit1->width(), window.paneBounds().width());
+    }
+
+    // The controls and fonts as one scaling step from the layout at width
+    // `from` to width `to` leaves them.
+    static void checkScaledFromLayout(const TForm1 &window, int from, int to)
+    {
+        auto scaled = [&](int a) { return MulDiv(a, to, from); };
+        const QRect pane(scaled(8), scaled(40), scaled(8 + 617) - scaled(8), scaled(40 + 385) - scaled(40));
+        QCOMPARE(window.paneBounds(), pane);
+        QCOMPARE(window.ComboBox1->geometry().topLeft(), QPoint(scaled(8), scaled(8)));
+        QCOMPARE(window.ComboBox1->width(), scaled(8 + 609) - scaled(8));
+        const int dpi = screenDpiY(&window);
+        QCOMPARE(fontPoints(window.RichEdit1->paneFont(), dpi), scaled(14));
+        QCOMPARE(fontPoints(window.clientContent()->font(), dpi), scaled(8));
+    }
+
+    static QString describe(const TForm1 &window)
+    {
+        const QMargins frame = window.windowHandle()->frameMargins();
+        const QRect pane = window.RichEdit1->geometry();
+        const QRect client = onScreen(window.clientArea()->viewport());
+        const QRect paneOnScreen = onScreen(window.RichEdit1);
+        return QStringLiteral("frame %1/%2/%3/%4, outer %5x%6, window %7x%8, client area %9x%10, pane %11,%12 %13x%14 "
+                              "(kept %15 high), pane bottom at y=%16 on screen, client bottom at y=%17")
+            .arg(frame.left()).arg(frame.top()).arg(frame.right()).arg(frame.bottom())
+            .arg(window.outerWidth()).arg(window.outerHeight())
+            .arg(window.width()).arg(window.height())
+            .arg(client.width()).arg(client.height())
+            .arg(pane.x()).arg(pane.y()).arg(pane.width()).arg(pane.height())
+            .arg(window.paneBounds().height())
+            .arg(paneOnScreen.bottom() + 1).arg(client.bottom() + 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+            QSKIP("needs wmctrl");
+        dir_ = std::make_unique<TempWorkDir>();
+        QVERIFY(dir_->isValid());
+        // No port selected: no window here opens a serial device.
+        QVERIFY(writeBytes(dir_->filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        manager_.stop();
+    }
+
+    void cleanupTestCase() { dir_.reset(); }
+
+    void startUpMaximiseRestore_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // At start the whole layout shows with no scroll bar; maximised, the
+    // controls and fonts scale by the width ratio; restored, they come back.
+    void startUpMaximiseRestore()
+    {
+        startManager();
+        TForm1 &window = newWindow();
+        showAndSettle(window);
+        qInfo("start: %s", qPrintable(describe(window)));
+
+        // 640 x 480 with the frame, or inside it when that cannot hold the layout.
+        QVERIFY(window.windowHandle()->frameGeometry().size() == QSize(640, 480) || window.size() == QSize(640, 480));
+        const int layoutWidth = window.outerWidth();
+        QCOMPARE(PreviousWidth, layoutWidth);
+        checkScaledFromLayout(window, layoutWidth, layoutWidth);
+        QCOMPARE(window.RichEdit1->geometry(), QRect(8, 40, 617, 385));
+        checkWholePaneShown(window);
+
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        qInfo("maximised: %s", qPrintable(describe(window)));
+        checkScaledFromLayout(window, layoutWidth, ScreenSize.width());
+        checkWholePaneShown(window);
+
+        QVERIFY(maximise(window, QStringLiteral("remove"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        checkScaledFromLayout(window, layoutWidth, layoutWidth);
+        QCOMPARE(window.RichEdit1->geometry(), QRect(8, 40, 617, 385));
+        checkWholePaneShown(window);
+    }
+
+    void realProgramStartUp_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // The program itself, started as a user starts it: on the screen, the
+    // whole pane shows with the window's background below it and no scroll
+    // bar at the right or the bottom.
+    void realProgramStartUp()
+    {
+        const QString executable = qEnvironmentVariable("CHORDLAMP_EXECUTABLE");
+        const QString windowShot = qEnvironmentVariable("CHORDLAMP_WINDOW_SHOT");
+        if (executable.isEmpty() || windowShot.isEmpty())
+            QSKIP("needs the program and window-shot (run through ctest)");
+        startManager();
+        QProcess program;
+        program.setWorkingDirectory(dir_->path());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(executable, {});
+        QVERIFY(program.waitForStarted());
+        auto stopProgram = qScopeGuard([&] {
+            program.terminate();
+            program.waitForFinished(30000);
+        });
+
+        // window-shot prints "window X Y WIDTH HEIGHT", the client area on the screen.
+        QProcess finder;
+        finder.start(windowShot, {QStringLiteral("--title"), QStringLiteral("Chordlamp V1.0"), QStringLiteral("--timeout"), QStringLiteral("60")});
+        QVERIFY(finder.waitForFinished(90000));
+        QCOMPARE(finder.exitCode(), 0);
+        const QStringList words = QString::fromUtf8(finder.readAllStandardOutput()).split(QLatin1Char('\n')).first().split(QLatin1Char(' '));
+        QCOMPARE(words.size(), 5);
+        const QRect client(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+        qInfo("client area of the window on the screen: %d,%d %dx%d", client.x(), client.y(), client.width(), client.height());
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, client.x(), client.y(), client.width(), client.height()).toImage();
+        QCOMPARE(shot.size(), client.size());
+
+        // The pane's black inside, down the middle of the window: 385 less its
+        // two-pixel frame at top and bottom, then the window's background.
+        auto black = [&](int x, int y) { return (shot.pixel(x, y) & 0xffffff) == 0; };
+        const int middle = shot.width() / 2;
+        // The longest black run is the pane (the frame's edge may show a black line).
+        int top = shot.height();
+        int bottom = shot.height() - 1;
+        for (int y = 0; y < shot.height();) {
+            if (!black(middle, y)) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end + 1 < shot.height() && black(middle, end + 1))
+                ++end;
+            if (top == shot.height() || end - y > bottom - top) {
+                top = y;
+                bottom = end;
+            }
+            y = end + 1;
+        }
+        QVERIFY2(top < shot.height(), "no pane on the screen");
+        QVERIFY2(bottom + 1 < shot.height(), "the pane runs off the bottom of the window");
+        QCOMPARE(bottom - top + 1, 385 - 4);
+
+        const QRgb background = shot.pixel(3, top + 20);
+        for (int y = top; y < shot.height(); ++y)
+            QVERIFY2(shot.pixel(shot.width() - 4, y) == background, qPrintable(QStringLiteral("something at the right edge, row %1").arg(y)));
+        for (int x = 0; x < shot.width(); ++x)
+            QVERIFY2(shot.pixel(x, shot.height() - 4) == background, qPrintable(QStringLiteral("something at the bottom edge, column %1").arg(x)));
+    }
+
+    void maximisedAsItMaps_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // A window manager that maximises a new window the moment it maps it:
+    // the controls end up scaled for the maximised width.
+    void maximisedAsItMaps()
+    {
+        startManager();
+        TForm1 &window = newWindow();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(maximise(window, QStringLiteral("add"), false));
+        QTRY_VERIFY2_WITH_TIMEOUT(window.layoutSettled() && window.isMaximized() && window.outerWidth() == ScreenSize.width(),
+                                  qPrintable(QStringLiteral("maximised %1, ").arg(window.isMaximized()) + describe(window)), 10000);
+        waitForSteadyWidth(window);
+        qInfo("maximised at map: %s", qPrintable(describe(window)));
+        checkScaledFromLayout(window, 640, ScreenSize.width());
+        checkWholePaneShown(window);
+    }
+
+    void wideScreens_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<QSize>("outer");
+        for (const char *manager : {"metacity", "openbox"}) {
+            for (const QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080)})
+                QTest::addRow("%s: %d x %d", manager, size.width(), size.height()) << QString::fromLatin1(manager) << size;
+        }
+    }
+
+    // On a 16:9 window the pane stays inside the client area, every Page Down
+    // shows next the line after the last one seen whole, and back at 640 wide
+    // the layout returns exactly.
+    void wideScreens()
+    {
+        QFETCH(QSize, outer);
+        startManager();
+        TForm1 &window = newWindow();
+        window.RichEdit1->setPlainText(numberedSong());
+        window.RichEdit1->showFromStart();
+        showAndSettle(window);
+        const int layoutWidth = window.outerWidth();
+        const int layoutHeight = window.outerHeight();
+
+        resizeOuter(window, outer);
+        qInfo("%dx%d: %s", outer.width(), outer.height(), qPrintable(describe(window)));
+        checkScaledFromLayout(window, layoutWidth, outer.width());
+        checkWholePaneShown(window);
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.RichEdit1->setFocus();
+        QScrollBar *scroll = window.RichEdit1->verticalScrollBar();
+        for (int page = 0; page < 4 && scroll->value() < scroll->maximum(); ++page) {
+            const LinesSeen before = linesSeen(window);
+            QVERIFY(before.lastWhole >= before.first);
+            QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+            const LinesSeen after = linesSeen(window);
+            QVERIFY2(after.first > before.first && after.first <= before.lastWhole + 1,
+                     qPrintable(QStringLiteral("page %1: saw lines %2 to %3 whole, then from line %4")
+                                    .arg(page + 1).arg(before.first + 1).arg(before.lastWhole + 1).arg(after.first + 1)));
+        }
+
+        resizeOuter(window, QSize(layoutWidth, layoutHeight));
+        checkScaledFromLayout(window, layoutWidth, layoutWidth);
+        QCOMPARE(window.RichEdit1->geometry(), QRect(8, 40, 617, 385));
+        checkWholePaneShown(window);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PrivateDisplay display;
+    if (!display.start(ScreenSize)) {
+        std::fprintf(stderr, "tst_x11_window_manager: cannot start Xvfb\n");
+        return 1;
+    }
+    qputenv("DISPLAY", display.name());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        TestX11WindowManager test(display.name());
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_x11_window_manager.moc"
