@@ -29,6 +29,8 @@ struct RunFormat
 
 // Largest font size written, in half-points: the most a reader takes.
 constexpr int maxHalfPoints = 3276;
+// Longest font name written, in bytes: the most a reader keeps.
+constexpr qsizetype maxFontNameBytes = 256;
 
 QString familyOf(const QTextCharFormat &format)
 {
@@ -223,16 +225,30 @@ private:
             appendNumber(out_, int(number));
             QByteArray name;
             // Names outside Windows-1252 go as UTF-8, marked by the font's code page.
-            if (encodeWindows1252(fontOrder_[number], name)) {
+            const bool ansi = encodeWindows1252(fontOrder_[number], name);
+            if (ansi) {
                 out_.append("\\fnil\\fcharset0 ");
             } else {
                 name = fontOrder_[number].toUtf8();
                 out_.append("\\fnil\\cpg65001 ");
             }
+            cutName(name, !ansi);
             appendNameBytes(out_, name);
             out_.append(";}");
         }
         out_.append('}');
+    }
+
+    // Cuts an over-long name at a character boundary: in UTF-8 before a
+    // character's lead byte, in Windows-1252 anywhere.
+    static void cutName(QByteArray &name, bool utf8)
+    {
+        if (name.size() <= maxFontNameBytes)
+            return;
+        qsizetype end = maxFontNameBytes;
+        while (utf8 && end > 0 && (static_cast<unsigned char>(name.at(end)) & 0xC0) == 0x80)
+            --end;
+        name.truncate(end);
     }
 
     void writeColorTable()
