@@ -192,6 +192,10 @@ void TestRtfWriter::writesWhatTheTextNeeds_data()
     QTest::newRow("nominal: paragraphs, lines and alignment")
         << QByteArray("{\\rtf1\\qc a\\line b\\par\\pard c}")
         << QByteArrayList{"\\pard\\qc a\\line b\\par\r\n\\pard c}"} << QByteArrayList{};
+    QTest::newRow("boundary: an over-long font name is cut between characters")
+        << "{\\rtf1{\\fonttbl{\\f0\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(100) + ";}}{\\f0 x}}"
+        << QByteArrayList{"\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(85) + ";}"}
+        << QByteArrayList{"\\'ef\\'bf\\'bd"};
     QTest::newRow("boundary: RTF specials escaped")
         << QByteArray("{\\rtf1 \\{x\\}\\\\}") << QByteArrayList{"\\{x\\}\\\\"} << QByteArrayList{};
 }
