@@ -3,6 +3,7 @@
 #include "platform/code_pages.h"
 #include "platform/failure.h"
 #include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
 #include "store/file_access.h"
 
 #include <QBuffer>
@@ -83,6 +84,17 @@ bool isEmbeddedObject(const QTextDocument *document, int position)
             return fragment.charFormat().objectType() != QTextFormat::NoObject;
     }
     return false;
+}
+
+// A song read as rich text goes back as rich text, with its formatting.
+QByteArray richTextBytes(const QTextDocument *document)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RtfWriter().write(document, &buffer))
+        throw Failure::failedToSaveStream();
+    return bytes;
 }
 
 } // namespace
@@ -174,6 +186,10 @@ void loadLyricFile(const QByteArray &path, QTextDocument *document)
 void saveLyricFile(const QByteArray &path, const QTextDocument *document)
 {
     const LyricOrigin *origin = LyricOrigin::of(document);
+    if (origin && origin->kind == LyricOrigin::Rich) {
+        saveWholeFile(path, richTextBytes(document));
+        return;
+    }
     const TextEncoding encoding = origin && origin->kind == LyricOrigin::Plain ? origin->encoding : TextEncoding::Utf8;
     saveWholeFile(path, encodePlainText(lyricPlainText(document), encoding));
 }

@@ -39,7 +39,8 @@ bool holdsProgramPage(const QTextDocument *document);
 // "Failed to Load Stream" when the file cannot be read.
 void loadLyricFile(const QByteArray &path, QTextDocument *document);
 
-// Writes the document's text as plain text with CR LF line breaks, in the
-// encoding its file was read with (UTF-8 for rich text and for text that
-// came from elsewhere). Throws the failures of saveWholeFile.
+// Writes a document read from a rich text file back as rich text, with its
+// fonts, colours and alignment; any other as plain text with CR LF line
+// breaks, in the encoding its file was read with (UTF-8 for text that came
+// from elsewhere). Throws the failures of saveWholeFile.
 void saveLyricFile(const QByteArray &path, const QTextDocument *document);

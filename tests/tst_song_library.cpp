@@ -1,6 +1,7 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "platform/rtf_reader.h"
+#include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
 #include "support/test_support.h"
@@ -666,9 +667,13 @@ void TestSongLibrary::richTextStaysFormattedAfterSave()
     cursor.setPosition(text.indexOf("Bold") + 1);
     QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
 
-    // Save writes the formatted song as plain text.
+    // Save writes the formatted song back as rich text, bold and all.
     window.Save1->trigger();
-    QCOMPARE(readBytes(dir.filePath("a.rtf")).trimmed(), QByteArray("Bold plain"));
+    QVERIFY(readBytes(dir.filePath("a.rtf")).startsWith("{\\rtf"));
+    QTextDocument saved;
+    loadLyricFile(QFile::encodeName(dir.filePath("a.rtf")), &saved);
+    QCOMPARE(saved.firstBlock().text(), "Bold plain");
+    QCOMPARE(saved.firstBlock().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
 }
 
 QTEST_MAIN(TestSongLibrary)

@@ -1,0 +1,405 @@
+#include "platform/rtf_writer.h"
+
+#include "platform/code_pages.h"
+
+#include <QColor>
+#include <QHash>
+#include <QIODevice>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <vector>
+
+namespace {
+
+// What is written of a character format. -1 and 0 mean "none of its own".
+struct RunFormat
+{
+    int font = -1;      // font table number
+    int halfPoints = 0; // size in half-points
+    int color = 0;      // colour table index, 0 = auto
+    int background = 0; // colour table index, 0 = none
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    qint8 vertical = 0; // -1 subscript, 1 superscript
+    bool operator==(const RunFormat &) const = default;
+};
+
+// Largest font size written, in half-points: the most a reader takes.
+constexpr int maxHalfPoints = 3276;
+// Longest font name written, in bytes: the most a reader keeps.
+constexpr qsizetype maxFontNameBytes = 256;
+
+QString familyOf(const QTextCharFormat &format)
+{
+    QString family;
+    if (format.hasProperty(QTextFormat::FontFamilies))
+        family = format.fontFamilies().toStringList().value(0);
+    if (family.isEmpty() && format.hasProperty(QTextFormat::FontFamily))
+        family = format.stringProperty(QTextFormat::FontFamily);
+    // A ";" would end the name in the font table.
+    family.remove(QLatin1Char(';'));
+    return family.trimmed();
+}
+
+QColor brushColor(const QTextCharFormat &format, QTextFormat::Property property)
+{
+    if (!format.hasProperty(property))
+        return QColor();
+    const QBrush brush = format.brushProperty(property);
+    return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+}
+
+bool underlined(const QTextCharFormat &format)
+{
+    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
+        return format.underlineStyle() != QTextCharFormat::NoUnderline;
+    return format.boolProperty(QTextFormat::FontUnderline);
+}
+
+bool isObject(const QTextCharFormat &format)
+{
+    return format.objectType() != QTextFormat::NoObject || format.isImageFormat();
+}
+
+void appendNumber(QByteArray &out, int value)
+{
+    out.append(QByteArray::number(value));
+}
+
+void appendHexByte(QByteArray &out, unsigned char byte)
+{
+    static const char digits[] = "0123456789abcdef";
+    out.append("\\'");
+    out.append(digits[byte >> 4]);
+    out.append(digits[byte & 0xF]);
+}
+
+// Bytes of a font name: printable ASCII as itself, the three RTF specials
+// escaped, anything else as \'hh.
+void appendNameBytes(QByteArray &out, QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '{' || c == '}') {
+            out.append('\\');
+            out.append(c);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            appendHexByte(out, byte);
+        } else {
+            out.append(c);
+        }
+    }
+}
+
+// One UTF-16 unit of text outside printable ASCII as \uN and its fall-back.
+void appendUnicode(QByteArray &out, char16_t unit)
+{
+    out.append("\\u");
+    appendNumber(out, unit > 0x7FFF ? int(unit) - 0x10000 : int(unit));
+    QByteArray ansi;
+    const char16_t one[] = {unit};
+    if (unit >= 0x80 && !QChar::isSurrogate(unit) && encodeWindows1252(QStringView(one, 1), ansi))
+        appendHexByte(out, static_cast<unsigned char>(ansi.at(0)));
+    else
+        out.append('?');
+}
+
+void appendText(QByteArray &out, QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        switch (unit) {
+        case u'\\':
+        case u'{':
+        case u'}':
+            out.append('\\');
+            out.append(char(unit));
+            continue;
+        case u'\t':
+            out.append("\\tab ");
+            continue;
+        case QChar::LineSeparator:
+            out.append("\\line ");
+            continue;
+        case QChar::Nbsp:
+            out.append("\\~");
+            continue;
+        case QChar::SoftHyphen:
+            out.append("\\-");
+            continue;
+        case u'\u2011':
+            out.append("\\_");
+            continue;
+        default:
+            break;
+        }
+        if (unit >= 0x20 && unit < 0x7F)
+            out.append(char(unit));
+        else
+            appendUnicode(out, unit);
+    }
+}
+
+class RtfDocumentWriter
+{
+public:
+    explicit RtfDocumentWriter(const QTextDocument *document) : document_(document) {}
+
+    QByteArray write()
+    {
+        collectTables();
+        out_.reserve(document_->characterCount() + 256);
+        out_.append("{\\rtf1\\ansi\\ansicpg1252\\uc1");
+        writeFontTable();
+        writeColorTable();
+        out_.append("\r\n");
+        for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+            writeBlock(block);
+        out_.append("}\r\n");
+        return out_;
+    }
+
+private:
+    // Gives every font and colour the document uses its table entry, in the
+    // order of first use.
+    void collectTables()
+    {
+        for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+            if (isEmpty(block) && block.next().isValid())
+                enterTables(block.charFormat());
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                enterTables(it.fragment().charFormat());
+        }
+    }
+
+    void enterTables(const QTextCharFormat &format)
+    {
+        if (const QString family = familyOf(format); !family.isEmpty() && !fonts_.contains(family)) {
+            fonts_.insert(family, int(fontOrder_.size()));
+            fontOrder_.push_back(family);
+        }
+        for (const QColor &color : {brushColor(format, QTextFormat::ForegroundBrush),
+                                    brushColor(format, QTextFormat::BackgroundBrush)}) {
+            if (!color.isValid())
+                continue;
+            const QRgb rgb = color.rgb() | 0xFF000000u;
+            if (!colors_.contains(rgb)) {
+                colorOrder_.push_back(rgb);
+                colors_.insert(rgb, int(colorOrder_.size())); // index 0 is "auto"
+            }
+        }
+    }
+
+    RunFormat runFormat(const QTextCharFormat &format) const
+    {
+        RunFormat run;
+        if (const QString family = familyOf(format); !family.isEmpty())
+            run.font = fonts_.value(family, -1);
+        if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+            run.halfPoints = qBound(1, qRound(format.fontPointSize() * 2), maxHalfPoints);
+        if (const QColor color = brushColor(format, QTextFormat::ForegroundBrush); color.isValid())
+            run.color = colors_.value(color.rgb() | 0xFF000000u);
+        if (const QColor color = brushColor(format, QTextFormat::BackgroundBrush); color.isValid())
+            run.background = colors_.value(color.rgb() | 0xFF000000u);
+        run.bold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold;
+        run.italic = format.fontItalic();
+        run.underline = underlined(format);
+        run.strike = format.fontStrikeOut();
+        if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            run.vertical = 1;
+        else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            run.vertical = -1;
+        return run;
+    }
+
+    void writeFontTable()
+    {
+        if (fontOrder_.empty())
+            return;
+        out_.append("{\\fonttbl");
+        for (size_t number = 0; number < fontOrder_.size(); ++number) {
+            out_.append("{\\f");
+            appendNumber(out_, int(number));
+            QByteArray name;
+            // Names outside Windows-1252 go as UTF-8, marked by the font's code page.
+            const bool ansi = encodeWindows1252(fontOrder_[number], name);
+            if (ansi) {
+                out_.append("\\fnil\\fcharset0 ");
+            } else {
+                name = fontOrder_[number].toUtf8();
+                out_.append("\\fnil\\cpg65001 ");
+            }
+            cutName(name, !ansi);
+            appendNameBytes(out_, name);
+            out_.append(";}");
+        }
+        out_.append('}');
+    }
+
+    // Cuts an over-long name at a character boundary: in UTF-8 before a
+    // character's lead byte, in Windows-1252 anywhere.
+    static void cutName(QByteArray &name, bool utf8)
+    {
+        if (name.size() <= maxFontNameBytes)
+            return;
+        qsizetype end = maxFontNameBytes;
+        while (utf8 && end > 0 && (static_cast<unsigned char>(name.at(end)) & 0xC0) == 0x80)
+            --end;
+        name.truncate(end);
+    }
+
+    void writeColorTable()
+    {
+        if (colorOrder_.empty())
+            return;
+        out_.append("{\\colortbl;");
+        for (const QRgb rgb : colorOrder_) {
+            out_.append("\\red");
+            appendNumber(out_, qRed(rgb));
+            out_.append("\\green");
+            appendNumber(out_, qGreen(rgb));
+            out_.append("\\blue");
+            appendNumber(out_, qBlue(rgb));
+            out_.append(';');
+        }
+        out_.append('}');
+    }
+
+    // The control words of a run format, each with its backslash; empty for
+    // a format of no properties.
+    static QByteArray controls(const RunFormat &run)
+    {
+        QByteArray words;
+        if (run.font >= 0) {
+            words.append("\\f");
+            appendNumber(words, run.font);
+        }
+        if (run.halfPoints > 0) {
+            words.append("\\fs");
+            appendNumber(words, run.halfPoints);
+        }
+        if (run.bold)
+            words.append("\\b");
+        if (run.italic)
+            words.append("\\i");
+        if (run.underline)
+            words.append("\\ul");
+        if (run.strike)
+            words.append("\\strike");
+        if (run.vertical > 0)
+            words.append("\\super");
+        else if (run.vertical < 0)
+            words.append("\\sub");
+        if (run.color > 0) {
+            words.append("\\cf");
+            appendNumber(words, run.color);
+        }
+        if (run.background > 0) {
+            words.append("\\highlight");
+            appendNumber(words, run.background);
+        }
+        return words;
+    }
+
+    static bool isEmpty(const QTextBlock &block)
+    {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!isObject(it.fragment().charFormat()))
+                return false;
+        }
+        return true;
+    }
+
+    // A paragraph: its alignment, its runs, each of its own format in a group
+    // so that the paragraph level keeps no character properties, and \par
+    // unless it is the last. An empty paragraph keeps the format its line
+    // would have, so it stays as tall as it was; pictures are left out.
+    void writeBlock(const QTextBlock &block)
+    {
+        const bool last = !block.next().isValid();
+        // An empty last paragraph is the one the \par before it opens; the
+        // reader gives it the document's defaults whatever is written here.
+        if (last && isEmpty(block))
+            return;
+        out_.append("\\pard");
+        const Qt::Alignment alignment = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (alignment & Qt::AlignHCenter)
+            out_.append("\\qc");
+        else if (alignment & Qt::AlignRight)
+            out_.append("\\qr");
+        else if (alignment & Qt::AlignJustify)
+            out_.append("\\qj");
+        out_.append(' ');
+
+        if (isEmpty(block)) {
+            const QByteArray words = controls(runFormat(block.charFormat()));
+            if (words.isEmpty())
+                out_.append("\\par\r\n");
+            else
+                out_.append('{' + words + "\\par}\r\n");
+            return;
+        }
+
+        bool haveRun = false;
+        RunFormat run;
+        QString text;
+        auto flush = [&] {
+            if (text.isEmpty())
+                return;
+            const QByteArray words = controls(run);
+            if (words.isEmpty()) {
+                appendText(out_, text);
+            } else {
+                out_.append('{' + words + ' ');
+                appendText(out_, text);
+                out_.append('}');
+            }
+            text.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (isObject(format))
+                continue;
+            const RunFormat next = runFormat(format);
+            if (!haveRun || !(next == run)) {
+                flush();
+                run = next;
+                haveRun = true;
+            }
+            text.append(fragment.text());
+        }
+        flush();
+        if (!last)
+            out_.append("\\par\r\n");
+    }
+
+    const QTextDocument *document_;
+    QByteArray out_;
+    QHash<QString, int> fonts_;
+    std::vector<QString> fontOrder_;
+    QHash<QRgb, int> colors_;
+    std::vector<QRgb> colorOrder_;
+};
+
+} // namespace
+
+bool RtfWriter::write(const QTextDocument *document, QIODevice *device)
+{
+    error_.clear();
+    if (!document || !device || !device->isWritable()) {
+        error_ = QStringLiteral("The data cannot be written");
+        return false;
+    }
+    const QByteArray bytes = RtfDocumentWriter(document).write();
+    if (device->write(bytes) != bytes.size()) {
+        error_ = device->errorString();
+        if (error_.isEmpty())
+            error_ = QStringLiteral("The data cannot be written");
+        return false;
+    }
+    return true;
+}

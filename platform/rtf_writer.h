@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QIODevice;
+class QTextDocument;
+
+// Writes a QTextDocument as Rich Text Format: fonts, sizes, bold, italic,
+// underline, strike-out, superscript and subscript, text and background
+// colours, paragraph alignment, paragraphs and line breaks. Every character
+// outside printable ASCII is written as \uN with a Windows-1252 fall-back
+// ("?" where that code page has none). Text with no font, size or colour of
+// its own is written without one, so it keeps taking the view's. Pictures
+// and other embedded objects are left out.
+class RtfWriter
+{
+public:
+    // Writes the whole document to the device. False when the device cannot
+    // be written to; what reached it by then is incomplete.
+    bool write(const QTextDocument *document, QIODevice *device);
+    // Why the last write() returned false.
+    QString errorString() const { return error_; }
+
+private:
+    QString error_;
+};

@@ -1,0 +1,319 @@
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+#include "store/lyric_file.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("CHORDLAMP_SOURCE_DIR");
+}
+
+QString valueText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QBrush) {
+        const QBrush brush = value.value<QBrush>();
+        return brush.color().name() + '/' + QString::number(brush.style());
+    }
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join('+');
+    return value.toString();
+}
+
+// Every property of a format as key=value, in key order.
+QString properties(const QTextFormat &format)
+{
+    QStringList out;
+    const auto map = format.properties();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out << QString::number(it.key(), 16) + '=' + valueText(it.value());
+    return out.join(',');
+}
+
+// The document paragraph by paragraph: its alignment, then each run of
+// characters of equal format as text{properties}; an empty paragraph shows
+// the format its line takes instead. An empty last paragraph is only
+// "[end]": a reader gives it the defaults, whatever the file says.
+QStringList describe(const QTextDocument &document)
+{
+    QStringList blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() == 1 && !block.next().isValid()) {
+            blocks << "[end]";
+            break;
+        }
+        QString out = '[' + QString::number(int(block.blockFormat().alignment()), 16) + ']';
+        if (block.length() == 1)
+            out += "empty{" + properties(block.charFormat()) + '}';
+        QString runText;
+        QString runFormat;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString format = properties(it.fragment().charFormat());
+            if (format != runFormat && !runText.isEmpty()) {
+                out += runText + '{' + runFormat + '}';
+                runText.clear();
+            }
+            runFormat = format;
+            runText += it.fragment().text();
+        }
+        if (!runText.isEmpty())
+            out += runText + '{' + runFormat + '}';
+        blocks << out;
+    }
+    return blocks;
+}
+
+bool readRtf(QByteArray bytes, QTextDocument *document)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return RtfReader().read(&buffer, document);
+}
+
+QByteArray writeRtf(const QTextDocument &document)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RtfWriter().write(&document, &buffer))
+        return QByteArray();
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRtfWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsTheDocument_data();
+    void roundTripKeepsTheDocument();
+    void writesWhatTheTextNeeds_data();
+    void writesWhatTheTextNeeds();
+    void otherDocumentsKeepWhatTheReaderTakes();
+    void refusesADeviceItCannotWrite();
+    void saveKeepsTheSongsForm_data();
+    void saveKeepsTheSongsForm();
+    void savedDemoSongKeepsItsLook();
+};
+
+void TestRtfWriter::roundTripKeepsTheDocument_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+
+    const QDir root(sourceDir());
+    QVERIFY2(root.exists("demo/songs"), "CHORDLAMP_SOURCE_DIR names no source tree");
+    for (const QString folder : {"demo/songs", "tests/data/rtf", "fuzz/corpus/rtf_reader", "fuzz/corpus/rtf_writer"}) {
+        for (const QString &name : QDir(root.filePath(folder)).entryList(QDir::Files | QDir::Hidden)) {
+            const QByteArray bytes = fileBytes(root.filePath(folder + '/' + name));
+            if (bytes.startsWith("{\\rtf"))
+                QTest::newRow(qPrintable("sample: " + folder + '/' + name)) << bytes;
+        }
+    }
+
+    QTest::newRow("nominal: every character property")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}{\\colortbl;\\red255\\green0\\blue0;"
+                      "\\red0\\green0\\blue255;}plain {\\f1\\fs36 big}{\\b b}{\\i i}{\\ul u}{\\strike s}{\\super up}"
+                      "{\\sub down}{\\cf1 red}{\\highlight2 on blue}{\\f0\\b\\i\\cf2\\cb1 all}}");
+    QTest::newRow("nominal: every alignment, the last one kept")
+        << QByteArray("{\\rtf1\\pard\\qc centred\\par\\pard\\qr right\\par\\pard\\qj justified\\par\\pard left\\par"
+                      "\\qc last}");
+    QTest::newRow("nominal: line breaks and tabs inside a paragraph")
+        << QByteArray("{\\rtf1 one\\line two\\tab three\\par four}");
+    QTest::newRow("nominal: empty paragraphs keep their height")
+        << QByteArray("{\\rtf1{\\fs48\\par}\\fs20\\par\\qc\\fs72\\cf1 }");
+    QTest::newRow("nominal: code-page text")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Cyr;}{\\f1\\fcharset128 "
+                      "\\'82\\'6c\\'82\\'72;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 {\\f1 \\'93\\'fa}}");
+    QTest::newRow("boundary: characters RTF reserves")
+        << QByteArray("{\\rtf1 a\\\\b\\{c\\}d\\~e\\-f\\_g ;?\\'7f}");
+    QTest::newRow("boundary: Unicode beyond the first plane and signed \\u")
+        << QByteArray("{\\rtf1 \\u-10179?\\u-8704?\\u8364?\\u-1?\\uc0\\u12354 x}");
+    QTest::newRow("boundary: control characters")
+        << QByteArray("{\\rtf1 a\\u1?b\\u0?c\\'1fd\\u127?}");
+    QTest::newRow("boundary: font names with specials and beyond Windows-1252")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 A\\{b\\}c\\\\d\\'e9;}{\\f1\\cpg65001 \\'e2\\'82\\'ac\\'d0\\'96;}}"
+                      "{\\f0 one}{\\f1 two}}");
+    QTest::newRow("boundary: empty document") << QByteArray("{\\rtf1}");
+    QTest::newRow("boundary: only empty paragraphs") << QByteArray("{\\rtf1\\par\\par\\par}");
+    QTest::newRow("robustness: line ends as hex bytes split paragraphs")
+        << QByteArray("{\\rtf1\\qc{\\b a\\'0db\\'0a}\\par\\qr c\\'0d}");
+    QTest::newRow("robustness: paragraph separator as a character")
+        << QByteArray("{\\rtf1\\qc{\\i a\\u8233?b}\\par x}");
+}
+
+// Read, write, read again: the same text with the same formats and
+// alignment; writing that again gives the very same bytes.
+void TestRtfWriter::roundTripKeepsTheDocument()
+{
+    QFETCH(QByteArray, rtf);
+    QTextDocument first;
+    QVERIFY(readRtf(rtf, &first));
+    const QByteArray written = writeRtf(first);
+    QVERIFY(written.startsWith("{\\rtf1"));
+    QTextDocument second;
+    QVERIFY(readRtf(written, &second));
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(writeRtf(second), written);
+}
+
+void TestRtfWriter::writesWhatTheTextNeeds_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("present");
+    QTest::addColumn<QByteArrayList>("absent");
+
+    QTest::newRow("nominal: default text takes the pane's font, size and colour")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}plain words}")
+        << QByteArrayList{"plain words}"} << QByteArrayList{"\\f0", "\\fs", "\\cf", "\\fonttbl", "\\colortbl"};
+    QTest::newRow("nominal: a run keeps its own font, size and colour")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f3 Arial;}}{\\colortbl;\\red0\\green200\\blue255;}a{\\f3\\fs40\\cf1 b}}")
+        << QByteArrayList{"{\\f0\\fnil\\fcharset0 Arial;}", "\\red0\\green200\\blue255;", "{\\f0\\fs40\\cf1 b}"}
+        << QByteArrayList{};
+    QTest::newRow("nominal: Unicode with its Windows-1252 fall-back")
+        << QByteArray("{\\rtf1 \\u8364?\\u233?\\u1046?}")
+        << QByteArrayList{"\\u8364\\'80\\u233\\'e9\\u1046?"} << QByteArrayList{};
+    QTest::newRow("nominal: paragraphs, lines and alignment")
+        << QByteArray("{\\rtf1\\qc a\\line b\\par\\pard c}")
+        << QByteArrayList{"\\pard\\qc a\\line b\\par\r\n\\pard c}"} << QByteArrayList{};
+    QTest::newRow("boundary: an over-long font name is cut between characters")
+        << "{\\rtf1{\\fonttbl{\\f0\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(100) + ";}}{\\f0 x}}"
+        << QByteArrayList{"\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(85) + ";}"}
+        << QByteArrayList{"\\'ef\\'bf\\'bd"};
+    QTest::newRow("boundary: RTF specials escaped")
+        << QByteArray("{\\rtf1 \\{x\\}\\\\}") << QByteArrayList{"\\{x\\}\\\\"} << QByteArrayList{};
+}
+
+void TestRtfWriter::writesWhatTheTextNeeds()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QByteArray written = writeRtf(document);
+    for (const QByteArray &part : present)
+        QVERIFY2(written.contains(part), written.constData());
+    for (const QByteArray &part : absent)
+        QVERIFY2(!written.contains(part), written.constData());
+}
+
+// Text pasted into the pane brings formats the reader never makes: what
+// the reader knows of them comes back, a picture does not.
+void TestRtfWriter::otherDocumentsKeepWhatTheReaderTakes()
+{
+    QTextDocument document;
+    document.setHtml("<p align=center><span style='font-weight:600; color:#102030; font-size:20pt;"
+                     " font-family:Liberation Serif'>Title</span><img src='x.png'>"
+                     "<span style='text-decoration:underline line-through'>crossed</span></p>");
+    QTextDocument back;
+    QVERIFY(readRtf(writeRtf(document), &back));
+    QCOMPARE(back.blockCount(), 1);
+    QTextBlock block = back.begin();
+    QCOMPARE(block.text(), "Titlecrossed");
+    QCOMPARE(block.blockFormat().alignment(), Qt::AlignHCenter);
+    const QTextCharFormat title = block.begin().fragment().charFormat();
+    QCOMPARE(title.fontWeight(), int(QFont::Bold));
+    QCOMPARE(title.foreground().color(), QColor(0x10, 0x20, 0x30));
+    QCOMPARE(title.fontPointSize(), 20.0);
+    QCOMPARE(title.fontFamilies().toStringList(), QStringList{"Liberation Serif"});
+    const QTextCharFormat crossed = (++block.begin()).fragment().charFormat();
+    QVERIFY(crossed.fontUnderline());
+    QVERIFY(crossed.fontStrikeOut());
+}
+
+void TestRtfWriter::refusesADeviceItCannotWrite()
+{
+    QTextDocument document("text");
+    QByteArray bytes;
+    QBuffer readOnly(&bytes);
+    readOnly.open(QIODevice::ReadOnly);
+    RtfWriter writer;
+    QVERIFY(!writer.write(&document, &readOnly));
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(bytes.isEmpty());
+}
+
+void TestRtfWriter::saveKeepsTheSongsForm_data()
+{
+    QTest::addColumn<QString>("song");
+    const QDir songs(sourceDir() + "/demo/songs");
+    QVERIFY2(songs.exists(), "CHORDLAMP_SOURCE_DIR names no source tree");
+    for (const QString &name : songs.entryList(QDir::Files))
+        QTest::newRow(qPrintable("sample: " + name)) << songs.filePath(name);
+}
+
+// A plain song saves as the very bytes it was read from; a rich one saves as
+// rich text that loads as the same document.
+void TestRtfWriter::saveKeepsTheSongsForm()
+{
+    QFETCH(QString, song);
+    TempWorkDir dir;
+    const QByteArray original = fileBytes(song);
+    const QString name = QFileInfo(song).fileName();
+    QVERIFY(writeBytes(dir.filePath(name), original));
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+
+    QTextDocument loaded;
+    loadLyricFile(path, &loaded);
+    saveLyricFile(path, &loaded);
+    const QByteArray saved = readBytes(dir.filePath(name));
+    if (!original.startsWith("{\\rtf")) {
+        QCOMPARE(saved, original);
+        return;
+    }
+    QVERIFY(saved.startsWith("{\\rtf"));
+    QTextDocument reloaded;
+    loadLyricFile(path, &reloaded);
+    QCOMPARE(describe(reloaded), describe(loaded));
+}
+
+// One typo mended in a formatted song: after Save and a fresh load the
+// title is still bold and centred, the credit italic, the chorus blue.
+void TestRtfWriter::savedDemoSongKeepsItsLook()
+{
+    TempWorkDir dir;
+    QVERIFY(writeBytes(dir.filePath("auld.rtf"), fileBytes(sourceDir() + "/demo/songs/auld_lang_syne.rtf")));
+    const QByteArray path = QFile::encodeName(dir.filePath("auld.rtf"));
+    QTextDocument document;
+    loadLyricFile(path, &document);
+    QTextCursor typo = document.find("acquaintance");
+    QVERIFY(!typo.isNull());
+    typo.insertText("acquaintances");
+    saveLyricFile(path, &document);
+
+    QTextDocument reloaded;
+    loadLyricFile(path, &reloaded);
+    QVERIFY(reloaded.toPlainText().contains("Should auld acquaintances be forgot,"));
+    const QTextBlock title = reloaded.findBlockByNumber(0);
+    QCOMPARE(title.text(), "Auld Lang Syne");
+    QCOMPARE(title.blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(title.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(title.begin().fragment().charFormat().fontPointSize(), 20.0);
+    const QTextBlock credit = title.next();
+    QVERIFY(credit.text().startsWith("Robert Burns"));
+    QVERIFY(credit.begin().fragment().charFormat().fontItalic());
+    const QTextCursor chorus = reloaded.find("For auld lang syne, my jo,");
+    QVERIFY(!chorus.isNull());
+    QCOMPARE(chorus.charFormat().foreground().color(), QColor(0, 200, 255));
+    QCOMPARE(chorus.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+QTEST_MAIN(TestRtfWriter)
+#include "tst_rtf_writer.moc"
