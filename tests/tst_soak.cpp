@@ -276,6 +276,7 @@ void TestSoak::fourHourGig()
     QList<std::vector<PtySwitch::Echo>> echoesOfPart;
     QList<int> firstPressOfPart{0};
     std::vector<Clock::time_point> tickStarts(GigTicks + 1), tickEnds(GigTicks + 1);
+    std::vector<bool> fullTick(GigTicks + 1, false);
     int fullTicks = 0, countingTicks = 0, stoppedTicks = 0, stuckLines = 0;
     bool contactClosed = false;
     long rssAfterFirstMinute = 0;
@@ -288,6 +289,7 @@ void TestSoak::fourHourGig()
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
             ++(full ? fullTicks : countingTicks);
+            fullTick[n] = full;
             window->Timer1Timer(window->Timer1);
         } else {
             ++stoppedTicks;
@@ -367,6 +369,14 @@ void TestSoak::fourHourGig()
     auto tickAt = [&](Clock::time_point t) {
         return int(std::upper_bound(tickStarts.begin() + 1, tickStarts.end(), t) - tickStarts.begin()) - 1;
     };
+    // The full tick that sent a probe the switch read at `t`. The pty may hand
+    // a write over to its other side a little late, after the next tick began.
+    auto sendingTick = [&](Clock::time_point t) {
+        int n = tickAt(t);
+        while (n > 0 && !fullTick[n])
+            --n;
+        return n;
+    };
     // What each press echoed: the first tick that sent a byte it echoed, the
     // tick its last echo came back in, whether it began or ended mid-probe,
     // and whether an echo came back before the tick that sent it had ended.
@@ -387,7 +397,7 @@ void TestSoak::fourHourGig()
                 continue;
             probes[echo.position / 5].append(&echo);
             Echoed &of = echoed[firstPressOfPart.at(p) + echo.press];
-            const int sentTick = tickAt(echo.sent);
+            const int sentTick = sendingTick(echo.sent);
             if (of.firstSentTick < 0)
                 of.firstSentTick = sentTick;
             of.lastBackTick = std::max(of.lastBackTick, tickAt(echo.back));
@@ -407,7 +417,7 @@ void TestSoak::fourHourGig()
                 of.partProbe = true;
                 continue;
             }
-            const int sentTick = tickAt(bytes.first()->sent);
+            const int sentTick = sendingTick(bytes.first()->sent);
             if (sentTick < 1)
                 continue;
             of.wholeProbe = true;
@@ -415,8 +425,9 @@ void TestSoak::fourHourGig()
             const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), sentTick);
             if (answer == turnTicks.end() || *answer > echoTick + 2) {
                 ++unanswered;
-                qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered", firstPressOfPart.at(p) + press, sentTick,
-                         echoTick);
+                qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered; next turn at tick %d, the one before at %d",
+                         firstPressOfPart.at(p) + press, sentTick, echoTick, answer == turnTicks.end() ? -1 : *answer,
+                         answer == turnTicks.begin() ? -1 : *(answer - 1));
             }
         }
     }
@@ -424,7 +435,7 @@ void TestSoak::fourHourGig()
     // Each turn belongs to the last press begun before it, and must follow
     // one of its echoes by at most two full ticks.
     int phantom = 0, lost = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0, slowTick = 0, slowTickTurned = 0;
-    int heldGaps = 0, badHeldGaps = 0;
+    int heldGaps = 0, badHeldGaps = 0, probesNeverSent = 0;
     QList<QList<int>> turnsOfPress(pressCount);
     for (int turn : std::as_const(turnTicks)) {
         int press = -1;
@@ -441,20 +452,30 @@ void TestSoak::fourHourGig()
     for (int i = 0; i < pressCount; ++i) {
         const QList<int> &turns = turnsOfPress.at(i);
         for (qsizetype t = 1; t < turns.size(); ++t) {
-            const int gap = turns.at(t) - turns.at(t - 1);
+            // A full tick whose probe never reached the switch (a write the
+            // loaded machine gave up on) leaves nothing to turn on.
+            const int part = presses.at(i).part;
+            int unsent = 0;
+            for (int tick = turns.at(t - 1) + SwitchDelayTicks + 1; tick < turns.at(t); ++tick) {
+                const bool reached = std::any_of(echoesOfPart.at(part).begin(), echoesOfPart.at(part).end(), [&](const PtySwitch::Echo &echo) {
+                    return firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) == tick;
+                });
+                unsent += !reached;
+            }
+            probesNeverSent += unsent;
+            const int gap = turns.at(t) - turns.at(t - 1) - unsent;
             if (gap == SwitchDelayTicks + 1 || gap == SwitchDelayTicks + 2) {
                 ++heldGaps;
             } else {
                 ++badHeldGaps;
                 qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, presses.at(i).part, presses.at(i).startTick,
                          turns.at(t - 1), turns.at(t));
-                const int part = presses.at(i).part;
                 for (const PtySwitch::Echo &echo : echoesOfPart.at(part))
-                    if (firstPressOfPart.at(part) + echo.press == i && tickAt(echo.sent) > turns.at(t - 1) - 2 && tickAt(echo.sent) <= turns.at(t))
+                    if (firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) > turns.at(t - 1) - 2 && sendingTick(echo.sent) <= turns.at(t))
                         qWarning("  byte %lld '%c'%s sent in tick %d, back in tick %d (%.2f ms after sending, %.2f ms after the tick's end)",
-                                 echo.position, echo.byte, echo.garbled ? " garbled" : "", tickAt(echo.sent), tickAt(echo.back),
+                                 echo.position, echo.byte, echo.garbled ? " garbled" : "", sendingTick(echo.sent), tickAt(echo.back),
                                  std::chrono::duration<double, std::milli>(echo.back - echo.sent).count(),
-                                 std::chrono::duration<double, std::milli>(echo.back - tickEnds[tickAt(echo.sent)]).count());
+                                 std::chrono::duration<double, std::milli>(echo.back - tickEnds[sendingTick(echo.sent)]).count());
             }
         }
         const Echoed &of = echoed.at(i);
@@ -472,10 +493,10 @@ void TestSoak::fourHourGig()
 
     qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
           "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
-          "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other; resident memory %ld KiB before the window, %ld KiB after "
+          "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
           "the first minute, %ld KiB at the end; %.1f s",
           GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, lost, partProbe, partProbeTurned, slowTick,
-          slowTickTurned, fastEchoes, qlonglong(turnTicks.size()), phantom, unanswered, heldGaps, badHeldGaps, rssBeforeWindow,
+          slowTickTurned, fastEchoes, qlonglong(turnTicks.size()), phantom, unanswered, heldGaps, badHeldGaps, probesNeverSent, rssBeforeWindow,
           rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
 
     window.reset();
