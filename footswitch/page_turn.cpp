@@ -9,6 +9,32 @@ unsigned char CurrentEcho = '0';
 unsigned char PreviousEcho = '0';
 bool LastTickCounted = false;
 
+namespace {
+
+// One read of the echo: the byte it took, or 0 when it took none. The byte a
+// read leaves in the buffer is history, not an echo: judging it again would
+// let an old digit decide whether a probe came back now.
+unsigned char takeEcho()
+{
+    const unsigned char byte = ReadComByte();
+    return BytesRead ? byte : 0;
+}
+
+void turnPage(PageTurnKey &key)
+{
+    key.pressPageDown();
+    // Forget the echo that turned the page, so the next press's first echo
+    // differs whatever digit it carries, and an idle line compares 0 with 0.
+    PreviousEcho = 0;
+    CurrentEcho = 0;
+    RxBuffer[0] = 0;
+    SequenceNumber = 0;
+    PurgeComQueues();
+    TicksSinceTurn = 0;
+}
+
+} // namespace
+
 void PageTurnTick(PageTurnKey &key)
 {
     if (PortFailed)
@@ -28,19 +54,12 @@ void PageTurnTick(PageTurnKey &key)
     }
 
     if (!PortFailed && PortDigit != '0')
-        CurrentEcho = ReadComByte();
+        CurrentEcho = takeEcho();
 
+    bool turned = false;
     if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
-        key.pressPageDown();
-        // Forget the echo that turned the page, so the next press's first
-        // echo differs whatever digit it carries, and an idle line compares
-        // 0 with 0.
-        PreviousEcho = 0;
-        CurrentEcho = 0;
-        RxBuffer[0] = 0;
-        SequenceNumber = 0;
-        PurgeComQueues();
-        TicksSinceTurn = 0;
+        turnPage(key);
+        turned = true;
     }
 
     ++SequenceNumber;
@@ -50,6 +69,12 @@ void PageTurnTick(PageTurnKey &key)
     if (ComHandle.held() && PortDigit != '0')
         WriteComMessage(QByteArray::number(SequenceNumber));
 
-    if (!PortFailed && PortDigit != '0')
-        PreviousEcho = ReadComByte();
+    // A fast adapter hands the echo of the probe just sent to this read; a
+    // tick held up after its probe does the same with a slow one. Whichever
+    // read takes a probe's digit turns the page, once per tick.
+    if (!PortFailed && PortDigit != '0') {
+        PreviousEcho = takeEcho();
+        if (!turned && PreviousEcho != 0 && ComHandle.held())
+            turnPage(key);
+    }
 }

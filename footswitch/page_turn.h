@@ -8,9 +8,9 @@ extern std::int32_t SwitchDelayTicks;
 extern std::int32_t TicksSinceTurn;
 // Digit of the last probe sent, 1 to 9.
 extern std::int32_t SequenceNumber;
-// Byte read at the start of the last full tick.
+// Byte the start read of the last full tick took; 0 when it took none.
 extern unsigned char CurrentEcho;
-// Byte read at the end of the last full tick.
+// Byte the end read of the last full tick took; 0 when it took none.
 extern unsigned char PreviousEcho;
 // True when the last tick that got past the port checks was a counting tick.
 extern bool LastTickCounted;
@@ -25,6 +25,6 @@ public:
 };
 
 // One tick of the 100 ms timer: counts the switch delay, or reads the echo,
-// turns the page when a fresh probe came back, sends the next probe and
-// reads again.
+// sends the next probe and reads again; the first of the two reads that takes
+// a fresh echo turns the page.
 void PageTurnTick(PageTurnKey &key);

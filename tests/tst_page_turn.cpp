@@ -3,6 +3,7 @@
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
 #include "support/pty_switch.h"
+#include "support/scripted_line.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
 
@@ -17,89 +18,7 @@
 
 namespace {
 
-using Micros = qint64;
-constexpr Micros TickPeriod = 100'000;
-constexpr Micros FirstEchoDelay = 3'000;
-constexpr Micros ByteTime = 1'042;
-// A 1 ms read time-out gives up a little after its millisecond.
-constexpr Micros ReadGiveUp = 1'200;
-constexpr Micros ByteReadCost = 50;
-
-// A 9600-baud loop-back through a USB adapter in virtual time: each byte
-// written comes back FirstEchoDelay after its write, ByteTime after the one
-// before it, if the contact is closed when it crosses the switch.
-struct Line
-{
-    Micros now = 0;
-    QList<QPair<Micros, Micros>> presses; // closed from .first to .second
-    std::deque<QPair<Micros, unsigned char>> incoming; // arrival time, byte
-    Micros lastOnLine = -1'000'000;
-    int reads = 0;
-    int failRead = -1; // the number of the read that fails
-    struct Probe
-    {
-        Micros sentAt;
-        int tick;
-        char digit;
-        int echoed;
-    };
-    QList<Probe> probes;
-    int tick = 0;
-
-    bool closedAt(Micros t) const
-    {
-        for (const auto &press : presses)
-            if (t >= press.first && t < press.second)
-                return true;
-        return false;
-    }
-};
-
-class ScriptedDevice final : public SerialDevice
-{
-public:
-    explicit ScriptedDevice(Line &line) : line_(line) {}
-    bool open(const QString &) override { return true; }
-    void setReadTimeout(int) override {}
-    void applyLineSettings(const SerialLineSettings &) override {}
-    SerialReadResult readByte(unsigned char &byte) override
-    {
-        if (++line_.reads == line_.failRead)
-            return SerialReadResult::Failed;
-        if (!line_.incoming.empty() && line_.incoming.front().first <= line_.now + ReadGiveUp - 200) {
-            line_.now = std::max(line_.now, line_.incoming.front().first) + ByteReadCost;
-            byte = line_.incoming.front().second;
-            line_.incoming.pop_front();
-            return SerialReadResult::Byte;
-        }
-        line_.now += ReadGiveUp;
-        return SerialReadResult::TimedOut;
-    }
-    void purgeTransmit() override {}
-    void purgeReceive() override
-    {
-        while (!line_.incoming.empty() && line_.incoming.front().first <= line_.now)
-            line_.incoming.pop_front();
-    }
-    void write(const QByteArray &bytes) override
-    {
-        Line::Probe probe{line_.now, line_.tick, bytes.at(0), 0};
-        for (char c : bytes) {
-            const Micros onLine = std::max(line_.now + FirstEchoDelay, line_.lastOnLine + ByteTime);
-            line_.lastOnLine = onLine;
-            if (line_.closedAt(onLine)) {
-                line_.incoming.push_back({onLine, static_cast<unsigned char>(c)});
-                ++probe.echoed;
-            }
-        }
-        line_.probes.append(probe);
-        line_.now += 20;
-    }
-    void close() override {}
-
-private:
-    Line &line_;
-};
+using Micros = ScriptedLine::Micros;
 
 class SimTimer final : public TickTimerControl
 {
@@ -109,51 +28,31 @@ public:
     bool running = true;
 };
 
+// The page-turn key: notes the tick and the byte the turning read took.
 class SimKey final : public PageTurnKey
 {
 public:
-    explicit SimKey(const Line &line) : line_(line) {}
-    void pressPageDown() override { turns.append(line_.tick); }
-    QList<int> turns;
+    explicit SimKey(const ScriptedLine &line) : line_(line) {}
+    void pressPageDown() override { turns.append({line_.tick, line_.now, line_.lastRead}); }
+    QList<int> ticks() const
+    {
+        QList<int> ticks;
+        for (const ScriptedTurn &turn : turns)
+            ticks.append(turn.tick);
+        return ticks;
+    }
+    QList<ScriptedTurn> turns;
 
 private:
-    const Line &line_;
+    const ScriptedLine &line_;
 };
-
-// The detector exactly as first designed, kept to show what the two changes
-// mend: a turn writes '0' into both echo bytes and leaves the buffer alone,
-// and a full tick after the delay reads what came in while deaf.
-void tickAsFirstDesigned(PageTurnKey &key)
-{
-    if (PortFailed || !ComHandle.held())
-        return;
-    if (TicksSinceTurn < SwitchDelayTicks) {
-        ++TicksSinceTurn;
-        return;
-    }
-    if (!PortFailed && PortDigit != '0')
-        CurrentEcho = ReadComByte();
-    if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
-        key.pressPageDown();
-        PreviousEcho = CurrentEcho = '0';
-        SequenceNumber = 0;
-        PurgeComQueues();
-        TicksSinceTurn = 0;
-    }
-    if (++SequenceNumber > 9)
-        SequenceNumber = 1;
-    if (ComHandle.held() && PortDigit != '0')
-        WriteComMessage(QByteArray::number(SequenceNumber));
-    if (!PortFailed && PortDigit != '0')
-        PreviousEcho = ReadComByte();
-}
 
 // Program state, the scripted line and the window's timer and key, run tick
 // by tick from the start-up step.
 class Simulation
 {
 public:
-    explicit Simulation(bool firstDesign = false) : key(line), firstDesign_(firstDesign)
+    explicit Simulation(ScriptedLine::Timing timing, quint32 seed = 1) : line(timing, seed), key(line)
     {
         resetProgramState();
         setSerialDeviceFactory([this] { return std::make_unique<ScriptedDevice>(line); });
@@ -175,13 +74,8 @@ public:
     // Runs the tick numbered `n`, at n x 100 ms.
     void tick(int n)
     {
-        line.tick = n;
-        line.now = std::max(line.now, n * TickPeriod);
-        if (!timer.running)
-            return;
-        if (firstDesign_)
-            tickAsFirstDesigned(key);
-        else
+        line.startTick(n);
+        if (timer.running)
             PageTurnTick(key);
     }
     // The digit of the probe sent in tick `n`, or '-'.
@@ -193,16 +87,13 @@ public:
         return '-';
     }
 
-    Line line;
+    ScriptedLine line;
     SimTimer timer;
     SimKey key;
     MessageRecorder messages;
-
-private:
-    bool firstDesign_;
 };
 
-using Presses = QList<QPair<int, int>>; // milliseconds, closed from first to second
+using Presses = QList<QPair<double, double>>; // milliseconds, closed from first to second
 using Events = QList<QPair<int, QString>>; // before tick n
 using ProbeChecks = QList<QPair<int, char>>; // tick, digit of its probe or '-'
 
@@ -222,43 +113,73 @@ private slots:
         QTest::addColumn<ProbeChecks>("probes");
         QTest::addColumn<int>("finalCount");
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("stallUs");
 
         const QStringList none;
         const QStringList readError{"Reading Error on COM1"};
-        QTest::newRow("nominal: idle line never turns") << Presses{} << Events{} << 200 << QList<int>{} << ProbeChecks{{1, '1'}, {9, '9'}, {10, '1'}} << 50 << none;
+        // An adapter that hands the echo over 3 ms after the write: later than
+        // a tick's end read gives up.
+        QTest::newRow("nominal: idle line never turns") << Presses{} << Events{} << 200 << QList<int>{} << ProbeChecks{{1, '1'}, {9, '9'}, {10, '1'}} << 50 << none << 3'000 << 0;
         QTest::newRow("nominal: short press turns at the next tick")
-            << Presses{{250, 400}} << Events{} << 80 << QList<int>{4} << ProbeChecks{{3, '3'}, {4, '1'}, {5, '-'}, {34, '-'}, {35, '2'}} << 30 << none;
-        QTest::newRow("mended: press across two full ticks turns once")
-            << Presses{{250, 550}} << Events{} << 80 << QList<int>{4} << ProbeChecks{} << 30 << none;
-        QTest::newRow("mended: held switch turns every D + 2 ticks")
-            << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{4, 36, 68, 100} << ProbeChecks{} << -1 << none;
-        QTest::newRow("mended: same digit as the last turn still turns")
-            << Presses{{250, 400}, {3'550, 3'700}} << Events{} << 80 << QList<int>{4, 37} << ProbeChecks{{3, '3'}, {36, '3'}} << -1 << none;
-        QTest::newRow("start-up: switch closed and held, first turn at tick 6")
-            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{6} << ProbeChecks{} << -1 << none;
+            << Presses{{250, 400}} << Events{} << 80 << QList<int>{4} << ProbeChecks{{3, '3'}, {4, '1'}, {5, '-'}, {34, '-'}, {35, '2'}} << 30 << none << 3'000 << 0;
+        QTest::newRow("nominal: press across two full ticks turns once")
+            << Presses{{250, 550}} << Events{} << 80 << QList<int>{4} << ProbeChecks{} << 30 << none << 3'000 << 0;
+        QTest::newRow("nominal: held switch turns every D + 2 ticks")
+            << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{4, 36, 68, 100} << ProbeChecks{} << -1 << none << 3'000 << 0;
+        QTest::newRow("nominal: same digit as the last turn still turns")
+            << Presses{{250, 400}, {3'550, 3'700}} << Events{} << 80 << QList<int>{4, 37} << ProbeChecks{{3, '3'}, {36, '3'}} << -1 << none << 3'000 << 0;
+        // The start-up echo's own digit is not a turn; the first tick's probe,
+        // behind the start-up echo's four '^', is taken by tick 3's end read.
+        QTest::newRow("start-up: switch closed and held, first turn at tick 3")
+            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{3} << ProbeChecks{} << -1 << none << 3'000 << 0;
         QTest::newRow("start-up: only the start-up probe echoed")
-            << Presses{{0, 50}} << Events{} << 60 << QList<int>{} << ProbeChecks{} << 50 << none;
+            << Presses{{0, 50}} << Events{} << 60 << QList<int>{} << ProbeChecks{} << 50 << none << 3'000 << 0;
         QTest::newRow("no com switch: idle, no turn and no probes")
-            << Presses{} << Events{{10, "nocom"}} << 100 << QList<int>{} << ProbeChecks{{9, '9'}, {10, '-'}} << 50 << none;
-        QTest::newRow("mended: no com switch inside the delay gives no turn")
-            << Presses{{250, 400}} << Events{{10, "nocom"}} << 100 << QList<int>{4} << ProbeChecks{{35, '-'}} << 30 << none;
+            << Presses{} << Events{{10, "nocom"}} << 100 << QList<int>{} << ProbeChecks{{9, '9'}, {10, '-'}} << 50 << none << 3'000 << 0;
+        QTest::newRow("no com switch: chosen inside the delay gives no turn")
+            << Presses{{250, 400}} << Events{{10, "nocom"}} << 100 << QList<int>{4} << ProbeChecks{{35, '-'}} << 30 << none << 3'000 << 0;
         QTest::newRow("delay: 1 Sec. during a 5 s wait ends it at once")
             << Presses{{250, 400}, {2'250, 2'400}} << Events{{1, "delay5"}, {20, "delay1"}} << 60 << QList<int>{4, 24}
-            << ProbeChecks{{19, '-'}, {20, '2'}} << 10 << none;
+            << ProbeChecks{{19, '-'}, {20, '2'}} << 10 << none << 3'000 << 0;
         QTest::newRow("delay: 5 Sec. after the count stopped at 30")
             << Presses{{250, 400}} << Events{{40, "delay5"}} << 80 << QList<int>{4}
-            << ProbeChecks{{39, '6'}, {40, '-'}, {59, '-'}, {60, '7'}} << 50 << none;
+            << ProbeChecks{{39, '6'}, {40, '-'}, {59, '-'}, {60, '7'}} << 50 << none << 3'000 << 0;
+        // The turn tick's own probe 1 comes back and waits through a 5 s delay.
         QTest::newRow("delay: echo that came in while deaf is discarded")
-            << Presses{{250, 400}, {4'250, 4'400}} << Events{{40, "delay5"}} << 80 << QList<int>{4}
-            << ProbeChecks{} << 50 << none;
+            << Presses{{250, 450}} << Events{{10, "delay5"}} << 80 << QList<int>{4}
+            << ProbeChecks{{4, '1'}, {55, '2'}} << 50 << none << 3'000 << 0;
         QTest::newRow("no port: ticks return at once, count stays at 50")
-            << Presses{{250, 2'000}} << Events{{0, "noport"}} << 60 << QList<int>{} << ProbeChecks{{1, '-'}} << 50 << none;
+            << Presses{{250, 2'000}} << Events{{0, "noport"}} << 60 << QList<int>{} << ProbeChecks{{1, '-'}} << 50 << none << 3'000 << 0;
         QTest::newRow("failure: failed start read stops the detector")
-            << Presses{{1'250, 1'400}} << Events{{10, "failStart"}} << 40 << QList<int>{} << ProbeChecks{{9, '9'}, {10, '-'}, {11, '-'}} << 50 << readError;
+            << Presses{{1'250, 1'400}} << Events{{10, "failStart"}} << 40 << QList<int>{} << ProbeChecks{{9, '9'}, {10, '-'}, {11, '-'}} << 50 << readError << 3'000 << 0;
         QTest::newRow("failure: failed end read stops after the probe")
-            << Presses{{1'250, 1'400}} << Events{{10, "failEnd"}} << 40 << QList<int>{} << ProbeChecks{{10, '1'}, {11, '-'}} << 50 << readError;
+            << Presses{{1'250, 1'400}} << Events{{10, "failEnd"}} << 40 << QList<int>{} << ProbeChecks{{10, '1'}, {11, '-'}} << 50 << readError << 3'000 << 0;
         QTest::newRow("failure: a port item restarts the detector")
-            << Presses{{2'250, 2'400}} << Events{{10, "failStart"}, {20, "com1"}} << 60 << QList<int>{24} << ProbeChecks{{20, '2'}} << 30 << readError;
+            << Presses{{2'250, 2'400}} << Events{{10, "failStart"}, {20, "com1"}} << 60 << QList<int>{24} << ProbeChecks{{20, '2'}} << 30 << readError << 3'000 << 0;
+        // An adapter that hands the first byte over 0.8 ms after the write:
+        // the tick's own end read takes it.
+        QTest::newRow("fast echo: short press turns at its own tick")
+            << Presses{{250, 400}} << Events{} << 80 << QList<int>{3} << ProbeChecks{{3, '3'}, {4, '-'}, {33, '-'}, {34, '1'}} << 30 << none << 800 << 0;
+        QTest::newRow("fast echo: press across two full ticks turns once")
+            << Presses{{250, 550}} << Events{} << 80 << QList<int>{3} << ProbeChecks{} << 30 << none << 800 << 0;
+        QTest::newRow("fast echo: held switch turns every D + 1 ticks")
+            << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{3, 34, 65, 96} << ProbeChecks{} << -1 << none << 800 << 0;
+        QTest::newRow("fast echo: no com switch inside the delay gives no turn")
+            << Presses{{250, 550}} << Events{{10, "nocom"}} << 100 << QList<int>{3} << ProbeChecks{{34, '-'}} << 30 << none << 800 << 0;
+        // The press begins during the second byte of tick 3's probe, catches
+        // tick 4's whole and ends before tick 5's: three '^' wait before the
+        // digit, which tick 5's end read takes.
+        QTest::newRow("part probe: digit behind a probe's tail turns at an end read")
+            << Presses{{302.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 800 << 0;
+        QTest::newRow("part probe: the same press with a slow echo")
+            << Presses{{304.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 3'000 << 0;
+        // A tick held up 20 ms between its probe and its end read: a 16 ms
+        // adapter's echo is back before that read.
+        QTest::newRow("slow tick: end read of a held-up tick takes the echo")
+            << Presses{{250, 400}} << Events{} << 80 << QList<int>{3} << ProbeChecks{{3, '3'}, {34, '1'}} << 30 << none << 16'000 << 20'000;
+        QTest::newRow("slow tick: held switch turns every D + 1 ticks")
+            << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{3, 34, 65, 96} << ProbeChecks{} << -1 << none << 16'000 << 20'000;
     }
     void pressScripts()
     {
@@ -269,10 +190,15 @@ private slots:
         QFETCH(ProbeChecks, probes);
         QFETCH(int, finalCount);
         QFETCH(QStringList, messages);
+        QFETCH(int, firstByteUs);
+        QFETCH(int, stallUs);
 
-        Simulation sim;
+        ScriptedLine::Timing timing;
+        timing.firstByte = firstByteUs;
+        timing.stall = timing.stallMin = stallUs;
+        Simulation sim(timing);
         for (const auto &press : presses)
-            sim.line.presses.append({press.first * 1'000LL, press.second * 1'000LL});
+            sim.line.presses.append({Micros(press.first * 1'000), Micros(press.second * 1'000)});
         auto apply = [&](int n) {
             for (const auto &event : events) {
                 if (event.first != n)
@@ -297,7 +223,7 @@ private slots:
             apply(n);
             sim.tick(n);
         }
-        QCOMPARE(sim.key.turns, turns);
+        QCOMPARE(sim.key.ticks(), turns);
         for (const auto &check : probes)
             QCOMPARE(sim.probeDigitAt(check.first), check.second);
         if (finalCount >= 0)
@@ -346,86 +272,72 @@ private slots:
         setComDeviceOverride(std::nullopt);
     }
 
-    // Many presses of random length at random moments, spaced beyond the
-    // delay. Every press whose probe came back whole turns exactly one page;
-    // the others are presses that caught only part of a probe. The detector
-    // as first designed is run alongside to show what the changes mend.
-    void manyPresses_data()
+    // Presses of 50 ms to 6 s at random phases, after pauses of 0.3 to 4 s
+    // (many fall inside the delay after a turn), with a byte garbled where
+    // the contact opens or closes during it. Every press during which a whole
+    // probe came back turns exactly one page, within two full ticks of that
+    // echo, whichever read takes it; a held switch turns every D + 1 or D + 2
+    // ticks; nothing turns without a fresh echo.
+    void randomPresses_data()
     {
-        QTest::addColumn<bool>("firstDesign");
-        QTest::addColumn<int>("shortestMs");
-        QTest::addColumn<int>("longestMs");
-        QTest::newRow("mended: 100-800 ms") << false << 100 << 800;
-        QTest::newRow("mended: 150-300 ms, an ordinary step") << false << 150 << 300;
-        QTest::newRow("mended: 300-600 ms") << false << 300 << 600;
-        QTest::newRow("first design: 150-300 ms") << true << 150 << 300;
-        QTest::newRow("first design: 300-600 ms") << true << 300 << 600;
-    }
-    void manyPresses()
-    {
-        QFETCH(bool, firstDesign);
-        QFETCH(int, shortestMs);
-        QFETCH(int, longestMs);
-        constexpr int PressCount = 2'000;
-        QRandomGenerator random(20261215);
-
-        Simulation sim(firstDesign);
-        Micros at = 2'000'000;
-        for (int i = 0; i < PressCount; ++i) {
-            const Micros start = at + Micros(random.bounded(100'000));
-            const Micros end = start + Micros(random.bounded(shortestMs, longestMs + 1)) * 1'000;
-            sim.line.presses.append({start, end});
-            at = end + Micros(random.bounded(7'000, 10'000)) * 1'000;
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("jitterUs");
+        QTest::addColumn<int>("stallUs");
+        QTest::addColumn<int>("heldGap"); // D + this between held turns; 0: either
+        const QList<QPair<const char *, int>> adapters{
+            {"USB adapter, 0.3 ms", 300},     {"USB adapter, 0.8 ms", 800},
+            {"one byte time, 1.04 ms", 1'040}, {"USB adapter, 1.2 ms", 1'200},
+            {"USB adapter, 2 ms", 2'000},      {"USB adapter, 3 ms", 3'000},
+            {"UART receive time-out, 9.4 ms", 9'400}, {"USB latency timer, 16 ms", 16'000},
+        };
+        for (const auto &[name, firstByte] : adapters) {
+            QTest::addRow("steady: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2);
+            QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0;
         }
-        const int lastTick = int(at / TickPeriod) + 10;
+    }
+    void randomPresses()
+    {
+        QFETCH(int, firstByteUs);
+        QFETCH(int, jitterUs);
+        QFETCH(int, stallUs);
+        QFETCH(int, heldGap);
+        constexpr int PressCount = 2'000;
+        constexpr int Delay = 10;
+
+        ScriptedLine::Timing timing;
+        timing.firstByte = firstByteUs;
+        timing.jitter = jitterUs;
+        timing.stall = stallUs;
+        timing.garble = true;
+        Simulation sim(timing, 20261216 + quint32(firstByteUs));
+        QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(stallUs));
+        const Micros end = scriptRandomPresses(sim.line, random, PressCount, 2'000'000);
         sim.startUp();
+        SwitchDelayTicks = Delay;
+        const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
         for (int n = 1; n <= lastTick; ++n)
             sim.tick(n);
 
-        int phantom = 0, ignored = 0, partProbe = 0, partProbeTurned = 0;
-        qsizetype next = 0;
-        const QList<int> &turns = sim.key.turns;
-        for (int i = 0; i < PressCount; ++i) {
-            const Micros from = sim.line.presses.at(i).first;
-            const Micros to = i + 1 < PressCount ? sim.line.presses.at(i + 1).first : at;
-            int turnsOfPress = 0;
-            while (next < turns.size() && turns.at(next) * TickPeriod < to) {
-                if (turns.at(next) * TickPeriod >= from)
-                    ++turnsOfPress;
-                else
-                    ++phantom;
-                ++next;
-            }
-            // A press that began in the middle of a probe echoes only its
-            // tail: the probe that comes back whole after it may be taken by
-            // an end read. Those are counted apart.
-            int firstEchoed = -1;
-            for (const auto &probe : std::as_const(sim.line.probes)) {
-                if (probe.echoed > 0 && probe.sentAt >= from - FirstEchoDelay - 5 * ByteTime && probe.sentAt < sim.line.presses.at(i).second) {
-                    firstEchoed = probe.echoed;
-                    break;
-                }
-            }
-            phantom += std::max(0, turnsOfPress - 1);
-            if (firstEchoed == 5 && turnsOfPress == 0)
-                ++ignored;
-            if (firstEchoed != 5) {
-                ++partProbe;
-                partProbeTurned += turnsOfPress > 0;
-            }
-        }
-        qInfo("%s: %d presses, %lld turns (%.3f per press), %d phantom turns, %d ignored presses, %d part-probe presses (%d of them turned)",
-              firstDesign ? "first design" : "mended", PressCount, qlonglong(turns.size()), double(turns.size()) / PressCount, phantom,
-              ignored, partProbe, partProbeTurned);
-        if (firstDesign) {
-            // The simulation does show both faults of the first design.
-            QVERIFY(phantom > 0);
-            if (shortestMs < 300)
-                QVERIFY(ignored > 0);
-            return;
-        }
-        QCOMPARE(phantom, 0);
-        QCOMPARE(ignored, 0);
+        const PressVerdict verdict = judgePresses(sim.line, sim.key.turns, Delay);
+        qInfo("%d presses, %d with a whole probe: %d turned, %d lost; %d turns, %d phantom, %d unanswered probes; held gaps D+1: %d, "
+              "D+2: %d, other: %d; %d presses inside a delay, %d of them turned",
+              verdict.presses, verdict.wholeProbePresses, verdict.turned, verdict.lost, verdict.turns, verdict.phantom,
+              verdict.unanswered, verdict.heldGapsOfDPlus1, verdict.heldGapsOfDPlus2, verdict.badHeldGaps, verdict.insideDelay,
+              verdict.insideDelayTurned);
+        QCOMPARE(verdict.presses, PressCount);
+        QCOMPARE(verdict.lost, 0);
+        QCOMPARE(verdict.unanswered, 0);
+        QCOMPARE(verdict.phantom, 0);
+        QCOMPARE(verdict.badHeldGaps, 0);
+        QCOMPARE(verdict.insideDelayTurned, 0);
+        // The script reaches every kind of press it is meant to.
+        QVERIFY(verdict.wholeProbePresses > PressCount / 2);
+        QVERIFY(verdict.insideDelay > 0);
+        QVERIFY(verdict.heldGapsOfDPlus1 + verdict.heldGapsOfDPlus2 > 0);
+        if (heldGap == 1)
+            QCOMPARE(verdict.heldGapsOfDPlus2, 0);
+        if (heldGap == 2)
+            QCOMPARE(verdict.heldGapsOfDPlus1, 0);
     }
 };
 

@@ -9,10 +9,15 @@
 #include "ui/main_window.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,8 +221,37 @@ private slots:
         QCOMPARE(ComHandle.state(), PortHandle::State::Open);
         QCOMPARE(ReadComByte(), (unsigned char)0);
         QCOMPARE(BytesRead, 0u);
-        QCOMPARE(ComSettings.baudRate, 9600u);
-        QCOMPARE(ComSettings.byteSize, 8);
+    }
+
+    // The device itself ends up at 9600 baud, 8 data bits, no parity, one
+    // stop bit and no flow control of any kind, whatever it was set to before.
+    void lineSettingsOnTheDevice()
+    {
+        PtySwitch pty;
+        QVERIFY(pty.isValid());
+        const int fd = ::open(QFile::encodeName(pty.devicePath()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        termios before{};
+        QVERIFY(tcgetattr(fd, &before) == 0);
+        cfsetispeed(&before, B2400);
+        cfsetospeed(&before, B2400);
+        before.c_cflag = (before.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+        before.c_iflag |= IXON | IXOFF;
+        QVERIFY(tcsetattr(fd, TCSANOW, &before) == 0);
+        ::close(fd);
+
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
+        OpenComPort();
+        QCOMPARE(ComHandle.state(), PortHandle::State::Open);
+        termios got{};
+        QVERIFY(pty.lineSettings(got));
+        QCOMPARE(cfgetospeed(&got), speed_t(B9600));
+        QCOMPARE(cfgetispeed(&got), speed_t(B9600));
+        QCOMPARE(got.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(got.c_cflag & PARENB, tcflag_t(0));
+        QCOMPARE(got.c_cflag & CSTOPB, tcflag_t(0));
+        QCOMPARE(got.c_cflag & CRTSCTS, tcflag_t(0));
+        QCOMPARE(got.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
     }
 
     // Pulling the switch out: one message, the timer stopped, no more reads;

@@ -1,9 +1,12 @@
 // A four-hour gig at test speed: the window's tick handler, the serial link
 // on a pty and the pty foot switch, with presses every 20 to 60 s and the
-// switch pulled out and chosen again twice. Ticks run back to back; the gap
-// after a tick waits for the line only while the contact is closed or
-// changes, to keep the one thing a 100 ms period guarantees: the echo of a
-// probe is back before the next tick.
+// switch pulled out and chosen again twice. The first and last parts of the
+// gig run on an adapter that echoes within about a millisecond, the middle
+// one on an adapter with a 16 ms latency timer, both with some jitter and a
+// garbled byte where the contact opens or closes mid-byte. Ticks run back to
+// back; the gap after a tick waits for the line only while the contact is
+// closed or changes, to keep the one thing a 100 ms period guarantees: the
+// echo of a probe is back before the next tick.
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
@@ -38,11 +41,28 @@ using std::chrono::microseconds;
 
 constexpr int GigTicks = 144'000; // four hours of 100 ms ticks
 constexpr qint64 TickMicros = 100'000;
-// Longest time from the end of a tick to the last echo byte of its probe:
-// the first byte 3 ms after the write, four more 1.04 ms apart, and margin.
-constexpr qint64 EchoWindowMicros = 10'000;
-constexpr int ShortestPressMs = 100;
+constexpr int ShortestPressMs = 50;
 constexpr int LongestPressMs = 800;
+// Now and then the player holds the switch down for several turns.
+constexpr int HeldPressEvery = 8;
+constexpr int ShortestHoldMs = 4'000;
+constexpr int LongestHoldMs = 8'000;
+
+// The adapters of the gig's three parts: COM1, then COM2, then COM1 again.
+PtySwitch::Timing adapterOfPart(int part)
+{
+    PtySwitch::Timing timing;
+    timing.firstByte = std::chrono::microseconds(part == 1 ? 16'000 : 300);
+    timing.jitter = std::chrono::microseconds(1'000);
+    timing.garble = true;
+    return timing;
+}
+
+// Longest time from the end of a tick to the last echo byte of its probe.
+qint64 echoWindowMicros(const PtySwitch::Timing &timing)
+{
+    return (timing.firstByte + timing.jitter + 5 * PtySwitch::ByteTime).count() + 2'000;
+}
 
 // Counts the Page Down presses that reach the pane.
 class KeyCounter : public QObject
@@ -132,16 +152,8 @@ struct Event
 struct PressRecord
 {
     int startTick = 0;
-    QByteArray echoed; // the bytes the switch echoed while closed
-    // Set when an echo came back while a tick was still running: a tick held
-    // up for 3 ms (a loaded machine) lets its end read take the echo's digit.
-    bool echoDuringTick = false;
-    bool wholeFirstProbe() const
-    {
-        return echoed.size() >= 5 && echoed.at(0) >= '1' && echoed.at(0) <= '9' && echoed.mid(1, 4) == "^^^^";
-    }
+    int part = 0; // which part of the gig
 };
-
 // The presses and the two outages of a gig, in virtual time. No press falls
 // within five seconds of the switch being out.
 QList<Event> gigScript(quint32 seed, int &pressCount)
@@ -163,7 +175,9 @@ QList<Event> gigScript(quint32 seed, int &pressCount)
     const qint64 end = (GigTicks - 50) * TickMicros;
     while (true) {
         at += qint64(random.bounded(20'000'000, 60'000'001));
-        const qint64 release = at + qint64(random.bounded(ShortestPressMs, LongestPressMs + 1)) * 1'000;
+        const bool held = random.bounded(HeldPressEvery) == 0;
+        const qint64 release = at + qint64(held ? random.bounded(ShortestHoldMs, LongestHoldMs + 1)
+                                                : random.bounded(ShortestPressMs, LongestPressMs + 1)) * 1'000;
         if (release >= end)
             break;
         const bool nearOutage = std::any_of(outages.begin(), outages.end(), [&](const Outage &outage) {
@@ -219,7 +233,8 @@ void TestSoak::fourHourGig()
 
     resetProgramState();
     MessageRecorder recorder;
-    auto pty = std::make_unique<PtySwitch>();
+    int part = 0;
+    auto pty = std::make_unique<PtySwitch>(adapterOfPart(part));
     QVERIFY(pty->isValid());
     setComDeviceOverride(QHash<QString, QString>{{"COM1", pty->devicePath()}});
     const long rssBeforeWindow = residentKiB();
@@ -256,27 +271,31 @@ void TestSoak::fourHourGig()
     QStringList writesDuringTicks;
     QList<QStringList> writesByItems;
     QList<QByteArray> settingsAfterItems;
+    // What the switch of each part of the gig echoed, and the number of the
+    // first press of the gig made on it.
+    QList<std::vector<PtySwitch::Echo>> echoesOfPart;
+    QList<int> firstPressOfPart{0};
+    std::vector<Clock::time_point> tickStarts(GigTicks + 1), tickEnds(GigTicks + 1);
+    std::vector<bool> fullTick(GigTicks + 1, false);
     int fullTicks = 0, countingTicks = 0, stoppedTicks = 0, stuckLines = 0;
-    int echoMark = 0;
     bool contactClosed = false;
-    int currentPress = -1;
     long rssAfterFirstMinute = 0;
     qsizetype next = 0;
     QElapsedTimer clock;
     clock.start();
 
     for (int n = 1; n <= GigTicks; ++n) {
-        const int echoesBefore = pty->echoedCount();
+        tickStarts[n] = Clock::now();
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
             ++(full ? fullTicks : countingTicks);
+            fullTick[n] = full;
             window->Timer1Timer(window->Timer1);
         } else {
             ++stoppedTicks;
         }
         const Clock::time_point tickEnd = Clock::now();
-        if (contactClosed && pty->echoedCount() > echoesBefore)
-            presses[currentPress].echoDuringTick = true;
+        tickEnds[n] = tickEnd;
         QCoreApplication::sendPostedEvents();
         while (turnTicks.size() < keys.presses)
             turnTicks.append(n);
@@ -300,15 +319,14 @@ void TestSoak::fourHourGig()
         }
         while (next < events.size() && events.at(next).tick() == n) {
             const Event &event = events.at(next++);
-            if (event.offset() < EchoWindowMicros)
+            if (event.offset() < echoWindowMicros(adapterOfPart(part)))
                 std::this_thread::sleep_until(tickEnd + microseconds(event.offset()));
             else if (!waitForQuietLine())
                 ++stuckLines;
             switch (event.kind) {
             case Event::Press:
                 presses[event.press].startTick = n;
-                currentPress = event.press;
-                echoMark = int(pty->echoed().size());
+                presses[event.press].part = part;
                 pty->press();
                 contactClosed = true;
                 break;
@@ -317,14 +335,17 @@ void TestSoak::fourHourGig()
                 contactClosed = false;
                 if (!waitForQuietLine())
                     ++stuckLines;
-                presses[event.press].echoed = pty->echoed().mid(echoMark);
                 break;
             case Event::Unplug:
                 pty->unplug();
                 break;
             case Event::Choose: {
+                echoesOfPart.append(pty->echoes());
+                ++part;
+                firstPressOfPart.append(int(std::count_if(events.begin(), events.begin() + next,
+                                                          [](const Event &e) { return e.kind == Event::Press; })));
                 const QString portName = QStringLiteral("COM") + QLatin1Char(event.digit);
-                auto replacement = std::make_unique<PtySwitch>();
+                auto replacement = std::make_unique<PtySwitch>(adapterOfPart(part));
                 QVERIFY(replacement->isValid());
                 setComDeviceOverride(QHash<QString, QString>{{portName, replacement->devicePath()}});
                 pty = std::move(replacement);
@@ -342,39 +363,141 @@ void TestSoak::fourHourGig()
     }
     const qint64 elapsedMs = clock.elapsed();
     const long rssEnd = residentKiB();
+    echoesOfPart.append(pty->echoes());
 
-    // Each turn belongs to the last press begun before it.
-    int phantom = 0, ignored = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0, slowTick = 0, slowTickTurned = 0;
-    qsizetype turn = 0;
-    while (turn < turnTicks.size() && (presses.isEmpty() || turnTicks.at(turn) <= presses.first().startTick)) {
-        ++phantom;
-        ++turn;
-    }
-    for (qsizetype i = 0; i < presses.size(); ++i) {
-        const int until = i + 1 < presses.size() ? presses.at(i + 1).startTick : GigTicks + 1;
-        int turnsOfPress = 0;
-        while (turn < turnTicks.size() && turnTicks.at(turn) <= until) {
-            ++turnsOfPress;
-            ++turn;
+    // The tick running or last run at `t`; 0 before the first.
+    auto tickAt = [&](Clock::time_point t) {
+        return int(std::upper_bound(tickStarts.begin() + 1, tickStarts.end(), t) - tickStarts.begin()) - 1;
+    };
+    // The full tick that sent a probe the switch read at `t`. The pty may hand
+    // a write over to its other side a little late, after the next tick began.
+    auto sendingTick = [&](Clock::time_point t) {
+        int n = tickAt(t);
+        while (n > 0 && !fullTick[n])
+            --n;
+        return n;
+    };
+    // What each press echoed: the first tick that sent a byte it echoed, the
+    // tick its last echo came back in, whether it began or ended mid-probe,
+    // and whether an echo came back before the tick that sent it had ended.
+    struct Echoed
+    {
+        int firstSentTick = -1;
+        int lastBackTick = -1;
+        bool partProbe = false;
+        bool slowTick = false;
+        bool wholeProbe = false;
+    };
+    QList<Echoed> echoed(pressCount);
+    int unanswered = 0, fastEchoes = 0;
+    for (qsizetype p = 0; p < echoesOfPart.size(); ++p) {
+        QMap<qint64, QList<const PtySwitch::Echo *>> probes;
+        for (const PtySwitch::Echo &echo : echoesOfPart.at(p)) {
+            if (echo.press < 0)
+                continue;
+            probes[echo.position / 5].append(&echo);
+            Echoed &of = echoed[firstPressOfPart.at(p) + echo.press];
+            const int sentTick = sendingTick(echo.sent);
+            if (of.firstSentTick < 0)
+                of.firstSentTick = sentTick;
+            of.lastBackTick = std::max(of.lastBackTick, tickAt(echo.back));
+            of.partProbe |= echo.garbled;
+            if (sentTick >= 1 && echo.back < tickEnds[sentTick]) {
+                of.slowTick = true;
+                ++fastEchoes;
+            }
         }
-        phantom += std::max(0, turnsOfPress - 1);
-        if (presses.at(i).echoDuringTick) {
-            ++slowTick;
-            slowTickTurned += turnsOfPress > 0;
-        } else if (presses.at(i).wholeFirstProbe()) {
-            ++wholeProbe;
-            ignored += turnsOfPress == 0;
-        } else {
+        for (const QList<const PtySwitch::Echo *> &bytes : std::as_const(probes)) {
+            const int press = bytes.first()->press;
+            bool whole = bytes.size() == 5 && bytes.first()->position % 5 == 0 && bytes.first()->byte >= '1' && bytes.first()->byte <= '9';
+            for (qsizetype i = 0; whole && i < bytes.size(); ++i)
+                whole = !bytes.at(i)->garbled && bytes.at(i)->press == press && (i == 0 || bytes.at(i)->byte == '^');
+            Echoed &of = echoed[firstPressOfPart.at(p) + press];
+            if (!whole) {
+                of.partProbe = true;
+                continue;
+            }
+            const int sentTick = sendingTick(bytes.first()->sent);
+            if (sentTick < 1)
+                continue;
+            of.wholeProbe = true;
+            const int echoTick = tickAt(bytes.first()->back);
+            const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), sentTick);
+            if (answer == turnTicks.end() || *answer > echoTick + 2) {
+                ++unanswered;
+                qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered; next turn at tick %d, the one before at %d",
+                         firstPressOfPart.at(p) + press, sentTick, echoTick, answer == turnTicks.end() ? -1 : *answer,
+                         answer == turnTicks.begin() ? -1 : *(answer - 1));
+            }
+        }
+    }
+
+    // Each turn belongs to the last press begun before it, and must follow
+    // one of its echoes by at most two full ticks.
+    int phantom = 0, lost = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0, slowTick = 0, slowTickTurned = 0;
+    int heldGaps = 0, badHeldGaps = 0, probesNeverSent = 0;
+    QList<QList<int>> turnsOfPress(pressCount);
+    for (int turn : std::as_const(turnTicks)) {
+        int press = -1;
+        for (int i = 0; i < pressCount && presses.at(i).startTick <= turn; ++i)
+            press = i;
+        if (press < 0 || echoed.at(press).firstSentTick < 0 || turn < echoed.at(press).firstSentTick
+            || turn > echoed.at(press).lastBackTick + 2) {
+            ++phantom;
+            qWarning("turn at tick %d: no echo of press %d leads to it", turn, press);
+        }
+        else
+            turnsOfPress[press].append(turn);
+    }
+    for (int i = 0; i < pressCount; ++i) {
+        const QList<int> &turns = turnsOfPress.at(i);
+        for (qsizetype t = 1; t < turns.size(); ++t) {
+            // A full tick whose probe never reached the switch (a write the
+            // loaded machine gave up on) leaves nothing to turn on.
+            const int part = presses.at(i).part;
+            int unsent = 0;
+            for (int tick = turns.at(t - 1) + SwitchDelayTicks + 1; tick < turns.at(t); ++tick) {
+                const bool reached = std::any_of(echoesOfPart.at(part).begin(), echoesOfPart.at(part).end(), [&](const PtySwitch::Echo &echo) {
+                    return firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) == tick;
+                });
+                unsent += !reached;
+            }
+            probesNeverSent += unsent;
+            const int gap = turns.at(t) - turns.at(t - 1) - unsent;
+            if (gap == SwitchDelayTicks + 1 || gap == SwitchDelayTicks + 2) {
+                ++heldGaps;
+            } else {
+                ++badHeldGaps;
+                qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, presses.at(i).part, presses.at(i).startTick,
+                         turns.at(t - 1), turns.at(t));
+                for (const PtySwitch::Echo &echo : echoesOfPart.at(part))
+                    if (firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) > turns.at(t - 1) - 2 && sendingTick(echo.sent) <= turns.at(t))
+                        qWarning("  byte %lld '%c'%s sent in tick %d, back in tick %d (%.2f ms after sending, %.2f ms after the tick's end)",
+                                 echo.position, echo.byte, echo.garbled ? " garbled" : "", sendingTick(echo.sent), tickAt(echo.back),
+                                 std::chrono::duration<double, std::milli>(echo.back - echo.sent).count(),
+                                 std::chrono::duration<double, std::milli>(echo.back - tickEnds[sendingTick(echo.sent)]).count());
+            }
+        }
+        const Echoed &of = echoed.at(i);
+        wholeProbe += of.wholeProbe;
+        lost += of.wholeProbe && turns.isEmpty();
+        if (of.partProbe) {
             ++partProbe;
-            partProbeTurned += turnsOfPress > 0;
+            partProbeTurned += !turns.isEmpty();
+        }
+        if (of.slowTick) {
+            ++slowTick;
+            slowTickTurned += !turns.isEmpty();
         }
     }
 
-    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d whole first probe, %d part-probe of which %d turned, "
-          "%d with an echo during a slow tick of which %d turned), %lld turns, %d phantom, %d ignored; resident memory %ld KiB before "
-          "the window, %ld KiB after the first minute, %ld KiB at the end; %.1f s",
-          GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, partProbe, partProbeTurned, slowTick,
-          slowTickTurned, qlonglong(turnTicks.size()), phantom, ignored, rssBeforeWindow, rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
+    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
+          "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
+          "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
+          "the first minute, %ld KiB at the end; %.1f s",
+          GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, lost, partProbe, partProbeTurned, slowTick,
+          slowTickTurned, fastEchoes, qlonglong(turnTicks.size()), phantom, unanswered, heldGaps, badHeldGaps, probesNeverSent, rssBeforeWindow,
+          rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
 
     window.reset();
     CloseComPort();
@@ -383,7 +506,10 @@ void TestSoak::fourHourGig()
     QCOMPARE(stuckLines, 0);
     QVERIFY(pressCount >= 200);
     QCOMPARE(phantom, 0);
-    QCOMPARE(ignored, 0);
+    QCOMPARE(lost, 0);
+    QCOMPARE(unanswered, 0);
+    QCOMPARE(badHeldGaps, 0);
+    QVERIFY(heldGaps > 0);
     QVERIFY(wholeProbe >= pressCount / 2);
     QCOMPARE(recorder.texts(), (QStringList{"Reading Error on COM1", "Reading Error on COM2"}));
     // The port items are the only writers: each rewrote cfg.cfg with its

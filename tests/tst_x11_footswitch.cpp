@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -62,56 +63,61 @@ private slots:
     void init()
     {
         resetProgramState();
-        pty_ = std::make_unique<PtySwitch>();
-        QVERIFY(pty_->isValid());
-        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
-        window_ = std::make_unique<TForm1>();
-        window_->RichEdit1->setPlainText(longSong());
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        window_->RichEdit1->setFocus();
-        QTRY_VERIFY(window_->RichEdit1->hasFocus());
-        window_->RichEdit1->installEventFilter(&keys_);
-        QCOMPARE(recorder_.texts(), QStringList());
+        keys_.presses = keys_.releases = keys_.repeats = 0;
     }
     void cleanup()
     {
         window_.reset();
         pty_.reset();
         setComDeviceOverride(std::nullopt);
-        keys_.presses = keys_.releases = keys_.repeats = 0;
     }
 
-    void eachPressTurnsOnePage()
+    // Short steps at random moments, each long enough to catch one whole
+    // probe: each turns exactly one page, whether the adapter hands the echo
+    // back before the tick's end read gives up or 16 ms later.
+    void eachShortPressTurnsOnePage_data()
     {
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("jitterUs");
+        QTest::newRow("fast echo: 0.3 to 1.2 ms") << 300 << 900;
+        QTest::newRow("USB latency timer: 16 ms") << 16'000 << 0;
+    }
+    void eachShortPressTurnsOnePage()
+    {
+        QFETCH(int, firstByteUs);
+        QFETCH(int, jitterUs);
+        PtySwitch::Timing timing;
+        timing.firstByte = std::chrono::microseconds(firstByteUs);
+        timing.jitter = std::chrono::microseconds(jitterUs);
+        openWindow(timing);
         SwitchDelayTicks = 10;
         QScrollBar *bar = window_->RichEdit1->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
+        QRandomGenerator random{quint32(firstByteUs)};
+        QTest::qWait(300);
 
-        step(300);
-        QTRY_COMPARE(keys_.presses, 1);
-        QVERIFY(lastPageDownWentThroughXTest());
-        QTRY_COMPARE(keys_.releases, 1);
-        QVERIFY(!pageDownHeldOnDisplay());
-        const int onePage = bar->value();
-        QVERIFY(onePage > 0);
-        QTest::qWait(1'500);
-        QCOMPARE(keys_.presses, 1);
-
-        step(300);
-        QTRY_COMPARE(keys_.presses, 2);
-        QTRY_COMPARE(keys_.releases, 2);
-        QTest::qWait(1'500);
-        QCOMPARE(keys_.presses, 2);
-        QVERIFY(bar->value() > onePage);
-        QVERIFY(qAbs(bar->value() - 2 * onePage) <= window_->RichEdit1->fontMetrics().lineSpacing());
+        constexpr int Steps = 10;
+        for (int i = 0; i < Steps; ++i) {
+            const int before = bar->value();
+            QTest::qWait(random.bounded(100));
+            step(random.bounded(130, 221));
+            QTRY_COMPARE_WITH_TIMEOUT(keys_.presses, i + 1, 1'000);
+            QTRY_VERIFY(bar->value() > before);
+            if (i == 0)
+                QVERIFY(lastPageDownWentThroughXTest());
+            // Out of the delay again before the next step; no second turn.
+            QTest::qWait(1'300);
+            QCOMPARE(keys_.presses, i + 1);
+        }
+        QCOMPARE(keys_.releases, Steps);
         QCOMPARE(keys_.repeats, 0);
         QVERIFY(!pageDownHeldOnDisplay());
+        QVERIFY(bar->value() < bar->maximum());
     }
 
     void heldSwitchKeepsTurningUntilReleased()
     {
+        openWindow(PtySwitch::Timing{});
         SwitchDelayTicks = 10;
         pty_->press();
         QTest::qWait(4'000);
@@ -128,6 +134,22 @@ private slots:
     }
 
 private:
+    void openWindow(PtySwitch::Timing timing)
+    {
+        pty_ = std::make_unique<PtySwitch>(timing);
+        QVERIFY(pty_->isValid());
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
+        window_ = std::make_unique<TForm1>();
+        window_->RichEdit1->setPlainText(longSong());
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->RichEdit1->setFocus();
+        QTRY_VERIFY(window_->RichEdit1->hasFocus());
+        window_->RichEdit1->installEventFilter(&keys_);
+        QCOMPARE(recorder_.texts(), QStringList());
+    }
+
     void step(int ms)
     {
         pty_->press();

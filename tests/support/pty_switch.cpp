@@ -7,9 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-PtySwitch::PtySwitch()
+PtySwitch::PtySwitch() : PtySwitch(Timing{}) {}
+
+PtySwitch::PtySwitch(Timing timing) : timing_(timing)
 {
     char name[128] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
@@ -71,6 +74,48 @@ void PtySwitch::fromLine(const QByteArray &bytes)
         [[maybe_unused]] ssize_t n = ::write(master_, bytes.constData(), size_t(bytes.size()));
 }
 
+void PtySwitch::press()
+{
+    std::lock_guard lock(mutex_);
+    if (pressed_)
+        return;
+    pressed_ = true;
+    edges_.push_back({Clock::now(), true});
+}
+
+void PtySwitch::release()
+{
+    std::lock_guard lock(mutex_);
+    if (!pressed_)
+        return;
+    pressed_ = false;
+    edges_.push_back({Clock::now(), false});
+}
+
+int PtySwitch::pressAt(Clock::time_point t) const
+{
+    int closings = 0;
+    bool closed = false;
+    for (const auto &[at, closing] : edges_) {
+        if (at > t)
+            break;
+        closings += closing;
+        closed = closing;
+    }
+    return closed ? closings - 1 : -1;
+}
+
+std::vector<PtySwitch::Echo> PtySwitch::echoes() const
+{
+    std::lock_guard lock(mutex_);
+    return echoes_;
+}
+
+bool PtySwitch::lineSettings(termios &settings) const
+{
+    return slave_ >= 0 && tcgetattr(slave_, &settings) == 0;
+}
+
 QByteArray PtySwitch::sent() const
 {
     std::lock_guard lock(mutex_);
@@ -108,8 +153,10 @@ void PtySwitch::discardLine()
     if (master_ >= 0) {
         char bytes[256];
         ssize_t n;
-        while ((n = ::read(master_, bytes, sizeof bytes)) > 0)
+        while ((n = ::read(master_, bytes, sizeof bytes)) > 0) {
             sent_.append(bytes, n);
+            sentTotal_ += n;
+        }
     }
     pending_.clear();
     lastDue_ = {};
@@ -123,11 +170,22 @@ void PtySwitch::run()
         const Clock::time_point now = Clock::now();
         std::unique_lock lock(mutex_);
         while (!pending_.empty() && pending_.front().due <= now) {
-            if (pressed_) {
-                if (::write(master_, &pending_.front().byte, 1) == 1) {
-                    ++echoed_;
-                    echoedBytes_.append(pending_.front().byte);
-                }
+            const Pending &next = pending_.front();
+            const Clock::time_point wireTo = next.due - next.extra;
+            const int atStart = pressAt(wireTo - ByteTime);
+            const int atEnd = pressAt(wireTo);
+            Echo echo{next.position, next.sent, now, next.byte, false, atStart};
+            bool back = atStart == atEnd && atStart >= 0;
+            if (atStart != atEnd && timing_.garble) {
+                echo.byte = char(std::uniform_int_distribution<int>(0, 255)(random_));
+                echo.garbled = true;
+                echo.press = atStart >= 0 ? atStart : atEnd;
+                back = true;
+            }
+            if (back && ::write(master_, &echo.byte, 1) == 1) {
+                ++echoed_;
+                echoedBytes_.append(echo.byte);
+                echoes_.push_back(echo);
             }
             pending_.pop_front();
         }
@@ -152,9 +210,11 @@ void PtySwitch::run()
             const Clock::time_point arrived = Clock::now();
             if (n > 0) {
                 sent_.append(bytes, n);
+                const std::chrono::microseconds extra{
+                    timing_.jitter.count() > 0 ? std::uniform_int_distribution<long long>(0, timing_.jitter.count())(random_) : 0};
                 for (ssize_t i = 0; i < n; ++i) {
-                    const Clock::time_point due = std::max(arrived + FirstEchoDelay, lastDue_ + ByteTime);
-                    pending_.push_back({due, bytes[i]});
+                    const Clock::time_point due = std::max(arrived + timing_.firstByte + extra, lastDue_ + ByteTime);
+                    pending_.push_back({due, arrived, extra, sentTotal_++, bytes[i]});
                     lastDue_ = due;
                 }
             }

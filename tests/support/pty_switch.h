@@ -7,19 +7,45 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <vector>
+
+#include <termios.h>
 
 // A foot switch on a pty pair. The program opens the slave side as its serial
-// port; a thread on the master side plays the switch: while pressed, every
-// byte the program sends comes back as on a 9600-baud line through a USB
-// adapter (the first byte about 3 ms after it was sent, then one byte every
-// 1.04 ms); while released, bytes go nowhere. Closing the master side is
-// pulling the switch out. The fixture keeps the slave side open itself, so
+// port; a thread on the master side plays the switch and the adapter: every
+// byte the program sends comes back `firstByte` after it was sent (plus a
+// random extra of up to `jitter` per burst), the others one byte time
+// (1.042 ms at 9600 baud) apart after it. A byte crosses the switch during the
+// byte time before it comes back: it is echoed if the contact was closed for
+// all of that time, echoed as a random byte if the contact opened or closed
+// during it (when garbling is on), and lost otherwise. Closing the master side
+// is pulling the switch out. The fixture keeps the slave side open itself, so
 // the master never sees a hang-up between the program's opens.
 class PtySwitch
 {
 public:
+    using Clock = std::chrono::steady_clock;
+    struct Timing
+    {
+        std::chrono::microseconds firstByte{3000};
+        std::chrono::microseconds jitter{0};
+        bool garble = false;
+    };
+    // One byte that came back to the program.
+    struct Echo
+    {
+        qint64 position = 0; // its place in everything the program sent
+        Clock::time_point sent; // when the program's write reached the switch
+        Clock::time_point back; // when it came back
+        char byte = 0;
+        bool garbled = false;
+        int press = -1; // the number of the press (from 0) it crossed
+    };
+
     PtySwitch();
+    explicit PtySwitch(Timing timing);
     ~PtySwitch();
     PtySwitch(const PtySwitch &) = delete;
     PtySwitch &operator=(const PtySwitch &) = delete;
@@ -30,9 +56,9 @@ public:
     QString devicePath() const { return path_; }
 
     // Closes the contact: bytes on the line from now on come back.
-    void press() { pressed_ = true; }
+    void press();
     // Opens the contact: bytes on the line from now on go nowhere.
-    void release() { pressed_ = false; }
+    void release();
     // Pulls the switch out: the master side is closed for good.
     void unplug();
 
@@ -48,6 +74,11 @@ public:
     int echoedCount() const { return echoed_; }
     // Every byte echoed back so far, in order.
     QByteArray echoed() const;
+    // Every byte echoed back so far, with its times.
+    std::vector<Echo> echoes() const;
+    // The terminal attributes the device has now, as the program left them;
+    // false when they cannot be read.
+    bool lineSettings(termios &settings) const;
     // True when every byte the program has sent so far has crossed the
     // switch: echoed back, or lost on the open contact.
     bool lineQuiet() const;
@@ -56,17 +87,21 @@ public:
     // test run ticks faster than the line could carry their probes.
     void discardLine();
 
-    // Delay from a byte being sent to its echo, and between echoed bytes.
-    static constexpr std::chrono::microseconds FirstEchoDelay{3000};
+    // Time one byte takes on a 9600-baud line.
     static constexpr std::chrono::microseconds ByteTime{1042};
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Pending
     {
         Clock::time_point due;
+        Clock::time_point sent;
+        std::chrono::microseconds extra;
+        qint64 position;
         char byte;
     };
+
+    // The press the contact was in at `t`, or -1.
+    int pressAt(Clock::time_point t) const;
 
     void run();
     void stopThread();
@@ -74,7 +109,13 @@ private:
     int master_ = -1;
     int slave_ = -1;
     QString path_;
+    Timing timing_;
     std::atomic<bool> pressed_{false};
+    std::vector<std::pair<Clock::time_point, bool>> edges_; // closed (true) or opened
+    int pressCount_ = 0;
+    qint64 sentTotal_ = 0;
+    std::vector<Echo> echoes_;
+    std::mt19937 random_{20261216};
     std::atomic<bool> stop_{false};
     std::atomic<int> echoed_{0};
     mutable std::mutex mutex_;

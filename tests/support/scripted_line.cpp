@@ -1,0 +1,205 @@
+#include "scripted_line.h"
+
+#include <algorithm>
+
+namespace {
+
+using Micros = ScriptedLine::Micros;
+
+// What a read or write costs the program when it does not wait.
+constexpr Micros CallCost = 20;
+
+} // namespace
+
+int ScriptedLine::Probe::wholePress() const
+{
+    const int press = bytes[0].press;
+    for (const Echo &echo : bytes)
+        if (echo.kind != Echo::Clean || echo.press != press)
+            return -1;
+    return press;
+}
+
+ScriptedLine::ScriptedLine(Timing timing, quint32 seed) : timing(timing), random(seed) {}
+
+int ScriptedLine::pressAt(Micros t) const
+{
+    auto after = std::upper_bound(presses.begin(), presses.end(), t, [](Micros at, const Press &press) { return at < press.closed; });
+    if (after == presses.begin())
+        return -1;
+    --after;
+    return t < after->opened ? int(after - presses.begin()) : -1;
+}
+
+void ScriptedLine::startTick(int n)
+{
+    tick = n;
+    now = std::max(now, n * TickPeriod);
+}
+
+SerialReadResult ScriptedDevice::readByte(unsigned char &byte)
+{
+    ScriptedLine &line = line_;
+    line.lastRead.reset();
+    if (++line.reads == line.failRead)
+        return SerialReadResult::Failed;
+    const Micros givesUpAt = line.now + line.timing.readGiveUp;
+    if (!line.waiting.empty()) {
+        const ScriptedLine::Delivered next = line.waiting.front();
+        const ScriptedLine::Echo &echo = line.probes.at(next.probe).bytes[next.position];
+        if (echo.arrival <= givesUpAt) {
+            line.now = std::max(line.now, echo.arrival) + CallCost;
+            line.waiting.pop_front();
+            line.lastRead = next;
+            byte = echo.value;
+            return SerialReadResult::Byte;
+        }
+    }
+    line.now = givesUpAt;
+    return SerialReadResult::TimedOut;
+}
+
+void ScriptedDevice::purgeReceive()
+{
+    ScriptedLine &line = line_;
+    while (!line.waiting.empty()) {
+        const ScriptedLine::Delivered next = line.waiting.front();
+        if (line.probes.at(next.probe).bytes[next.position].arrival > line.now)
+            break;
+        line.waiting.pop_front();
+    }
+}
+
+void ScriptedDevice::write(const QByteArray &bytes)
+{
+    ScriptedLine &line = line_;
+    ScriptedLine::Probe probe;
+    probe.sentAt = line.now;
+    probe.tick = line.tick;
+    probe.digit = bytes.isEmpty() ? '\0' : bytes.at(0);
+    const int index = int(line.probes.size());
+    // A byte crosses the switch during the byte time that ends when the
+    // adapter could first hand it over; the jitter is the adapter's own.
+    const Micros firstOnWire = std::max(line.now + line.timing.firstByte - ScriptedLine::ByteTime, line.wireFree);
+    const Micros extra = line.timing.jitter > 0 ? Micros(line.random.bounded(int(line.timing.jitter) + 1)) : 0;
+    for (int i = 0; i < std::min<qsizetype>(bytes.size(), 5); ++i) {
+        const Micros wireFrom = firstOnWire + i * ScriptedLine::ByteTime;
+        const Micros wireTo = wireFrom + ScriptedLine::ByteTime;
+        const int atStart = line.pressAt(wireFrom);
+        const int atEnd = line.pressAt(wireTo - 1);
+        ScriptedLine::Echo &echo = probe.bytes[i];
+        echo.arrival = wireTo + extra;
+        if (atStart == atEnd && atStart >= 0) {
+            echo.kind = ScriptedLine::Echo::Clean;
+            echo.value = static_cast<unsigned char>(bytes.at(i));
+            echo.press = atStart;
+        } else if (atStart != atEnd && line.timing.garble) {
+            echo.kind = ScriptedLine::Echo::Garbled;
+            echo.value = static_cast<unsigned char>(line.random.bounded(256));
+            echo.press = atStart >= 0 ? atStart : atEnd;
+        }
+        if (echo.kind != ScriptedLine::Echo::Lost)
+            line.waiting.push_back({index, i});
+        line.wireFree = wireTo;
+    }
+    line.probes.append(probe);
+    line.now += CallCost;
+    if (line.tick > 0 && line.timing.stall > 0)
+        line.now += line.timing.stallMin + Micros(line.random.bounded(int(line.timing.stall - line.timing.stallMin) + 1));
+}
+
+PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &turns, int delayTicks)
+{
+    PressVerdict verdict;
+    verdict.presses = int(line.presses.size());
+    verdict.turns = int(turns.size());
+    QList<QList<int>> turnsOfPress(line.presses.size());
+    QList<int> turnTicks;
+    for (qsizetype i = 0; i < turns.size(); ++i) {
+        const ScriptedTurn &turn = turns.at(i);
+        turnTicks.append(turn.tick);
+        if (!turn.trigger) {
+            ++verdict.phantom;
+            continue;
+        }
+        const ScriptedLine::Probe &probe = line.probes.at(turn.trigger->probe);
+        const int press = probe.bytes[turn.trigger->position].press;
+        if ((i > 0 && probe.tick <= turns.at(i - 1).tick) || press < 0) {
+            ++verdict.phantom;
+            continue;
+        }
+        turnsOfPress[press].append(turn.tick);
+    }
+
+    // A probe sent in a tick that turned the page on an earlier echo goes out
+    // into the delay: its echo is not listened to.
+    auto sentIntoDelay = [&](const ScriptedLine::Probe &probe) {
+        const auto at = std::lower_bound(turnTicks.begin(), turnTicks.end(), probe.tick);
+        if (at == turnTicks.end() || *at != probe.tick)
+            return false;
+        const ScriptedTurn &turn = turns.at(at - turnTicks.begin());
+        return !turn.trigger || line.probes.at(turn.trigger->probe).tick < probe.tick;
+    };
+    QList<bool> heard(line.presses.size(), false);
+    QList<bool> whole(line.presses.size(), false);
+    for (const ScriptedLine::Probe &probe : line.probes) {
+        const int press = probe.wholePress();
+        if (press < 0 || probe.tick < 1)
+            continue;
+        whole[press] = true;
+        const int echoTick = ScriptedLine::tickOf(probe.bytes[0].arrival);
+        const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), probe.tick);
+        if (answer == turnTicks.end() || *answer > echoTick + 2)
+            ++verdict.unanswered;
+        if (!sentIntoDelay(probe))
+            heard[press] = true;
+    }
+
+    for (qsizetype p = 0; p < line.presses.size(); ++p) {
+        const QList<int> &own = turnsOfPress.at(p);
+        if (whole.at(p)) {
+            ++verdict.wholeProbePresses;
+            if (!own.isEmpty())
+                ++verdict.turned;
+            else if (heard.at(p))
+                ++verdict.lost;
+        }
+        for (qsizetype i = 1; i < own.size(); ++i) {
+            const int gap = own.at(i) - own.at(i - 1);
+            if (gap == delayTicks + 1)
+                ++verdict.heldGapsOfDPlus1;
+            else if (gap == delayTicks + 2)
+                ++verdict.heldGapsOfDPlus2;
+            else
+                ++verdict.badHeldGaps;
+        }
+        const ScriptedLine::Press &press = line.presses.at(p);
+        for (const ScriptedTurn &turn : turns) {
+            if (press.closed > turn.at && press.opened < (turn.tick + delayTicks + 1) * ScriptedLine::TickPeriod) {
+                ++verdict.insideDelay;
+                verdict.insideDelayTurned += !own.isEmpty();
+                break;
+            }
+        }
+    }
+    return verdict;
+}
+
+Micros scriptRandomPresses(ScriptedLine &line, QRandomGenerator &random, int count, Micros from)
+{
+    Micros at = from;
+    for (int i = 0; i < count; ++i) {
+        at += Micros(random.bounded(300'000, 4'000'001));
+        const int kind = random.bounded(10);
+        Micros length;
+        if (kind < 6)
+            length = random.bounded(50'000, 300'001);
+        else if (kind < 9)
+            length = random.bounded(300'000, 1'000'001);
+        else
+            length = random.bounded(2'000'000, 6'000'001);
+        line.presses.append({at, at + length});
+        at += length;
+    }
+    return at;
+}

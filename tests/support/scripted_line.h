@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/serial_device.h"
+
+#include <QList>
+#include <QRandomGenerator>
+
+#include <deque>
+#include <optional>
+
+// A 9600-baud loop-back through the foot switch and a serial adapter, in
+// virtual time (microseconds). The adapter hands the first byte of a burst to
+// the program `firstByte` after the write, plus a random extra of up to
+// `jitter` per burst, and the others 1.042 ms apart after it. Each byte
+// crosses the switch during the 1.042 ms before it could be handed over: it
+// comes back if the contact is closed for all of that time, comes back as a
+// random byte if the contact opens or closes during it (when garbling is on),
+// and is lost otherwise. A read takes a byte that is there, or that arrives
+// before it gives up; otherwise it gives up after `readGiveUp`, and the clock
+// moves on by exactly the time the read waited.
+struct ScriptedLine
+{
+    using Micros = qint64;
+    static constexpr Micros ByteTime = 1'042;
+    static constexpr Micros TickPeriod = 100'000;
+
+    struct Timing
+    {
+        Micros firstByte = 3'000;
+        Micros jitter = 0;
+        // A tick is held up for a random time from stallMin to stall between
+        // its probe and its end read (a busy GUI thread).
+        Micros stall = 0;
+        Micros stallMin = 0;
+        bool garble = false;
+        Micros readGiveUp = 1'100;
+    };
+
+    // One byte of a probe as the switch handled it.
+    struct Echo
+    {
+        enum Kind { Lost, Clean, Garbled };
+        Kind kind = Lost;
+        Micros arrival = 0; // when the adapter hands it to the program
+        unsigned char value = 0;
+        int press = -1; // the press it crossed, or -1
+    };
+    struct Probe
+    {
+        Micros sentAt = 0;
+        int tick = 0; // the tick that sent it; 0 for the start-up probe
+        char digit = 0;
+        Echo bytes[5];
+        // The press that echoed all five bytes cleanly, or -1.
+        int wholePress() const;
+    };
+    // A byte handed to a read.
+    struct Delivered
+    {
+        int probe = -1;
+        int position = 0;
+    };
+    struct Press
+    {
+        Micros closed = 0;
+        Micros opened = 0;
+    };
+
+    explicit ScriptedLine(Timing timing, quint32 seed = 1);
+
+    // The press closed at `t`, or -1.
+    int pressAt(Micros t) const;
+    // Starts the tick numbered `n`: the clock moves to n x 100 ms unless an
+    // earlier tick ran over.
+    void startTick(int n);
+    // The tick during which `t` falls.
+    static int tickOf(Micros t) { return int(t / TickPeriod); }
+
+    Timing timing;
+    QRandomGenerator random;
+    Micros now = 0;
+    int tick = 0;
+    QList<Press> presses; // sorted, not overlapping
+    QList<Probe> probes;
+    // The byte the last read took, or none when it gave up.
+    std::optional<Delivered> lastRead;
+    int reads = 0;
+    int failRead = -1; // the number of the read that fails
+
+    // Bytes waiting for the program, in arrival order.
+    std::deque<Delivered> waiting;
+    Micros wireFree = -1'000'000;
+};
+
+// A serial device on a scripted line.
+class ScriptedDevice final : public SerialDevice
+{
+public:
+    explicit ScriptedDevice(ScriptedLine &line) : line_(line) {}
+    bool open(const QString &) override { return true; }
+    void setReadTimeout(int) override {}
+    void applyLineSettings(const SerialLineSettings &) override {}
+    SerialReadResult readByte(unsigned char &byte) override;
+    // Bytes already handed to the adapter go out whatever the program does.
+    void purgeTransmit() override {}
+    void purgeReceive() override;
+    void write(const QByteArray &bytes) override;
+    void close() override {}
+
+private:
+    ScriptedLine &line_;
+};
+
+// One page turn as the scripted line saw it.
+struct ScriptedTurn
+{
+    int tick = 0;
+    ScriptedLine::Micros at = 0; // when the key went down
+    std::optional<ScriptedLine::Delivered> trigger; // the byte the turning read took
+};
+
+// How the turns of a run answer its presses.
+struct PressVerdict
+{
+    int presses = 0;
+    int wholeProbePresses = 0; // presses during which a whole probe came back
+    int turned = 0; // of those, the presses that turned a page
+    int lost = 0; // of those, the presses that turned none
+    int turns = 0;
+    // Turns no fresh echo caused: a read that took nothing, or a byte of a
+    // probe sent before the previous turn (heard while deaf).
+    int phantom = 0;
+    // Whole probes not answered by a turn between their own tick and two
+    // full ticks after their echo.
+    int unanswered = 0;
+    // Turns of one press not D + 1 or D + 2 ticks apart.
+    int badHeldGaps = 0;
+    int heldGapsOfDPlus1 = 0;
+    int heldGapsOfDPlus2 = 0;
+    // Presses that began after a turn and ended before the delay after it
+    // ran out; and those of them that turned a page.
+    int insideDelay = 0;
+    int insideDelayTurned = 0;
+};
+
+// Judges the turns of a run on `line` with switch delay `delayTicks`.
+PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &turns, int delayTicks);
+
+// `count` presses at random phases from `from` on: steps of 50 to 300 ms,
+// longer steps up to 1 s and now and then a switch held for 2 to 6 s, each
+// after a pause of 0.3 to 4 s. Returns the time after the last one.
+ScriptedLine::Micros scriptRandomPresses(ScriptedLine &line, QRandomGenerator &random, int count, ScriptedLine::Micros from);
