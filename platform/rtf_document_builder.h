@@ -10,6 +10,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
@@ -88,9 +90,14 @@ private:
     struct WordEntry
     {
         WordHandler handler = nullptr;
+        // The character, code page, alignment or vertical position the word
+        // stands for, for handlers shared by several words.
         int fixed = 0;
         TableWord tableWord = TableWord::None;
     };
+    using WordTable = std::unordered_map<std::string_view, WordEntry>;
+    // Every control word the reader knows, by name.
+    static WordTable wordTable();
     // The table's entry for a control word name; null for unknown words.
     static const WordEntry *findWord(QByteArrayView name);
 

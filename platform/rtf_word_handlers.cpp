@@ -6,9 +6,6 @@
 #include "platform/code_pages.h"
 #include "platform/rtf_reader.h"
 
-#include <string_view>
-#include <unordered_map>
-
 namespace {
 
 // Largest font size taken from a file, in half-points (Word's own limit).
@@ -22,97 +19,100 @@ constexpr int maxUnicodeSkip = 64;
 
 const RtfDocumentBuilder::WordEntry *RtfDocumentBuilder::findWord(QByteArrayView name)
 {
-    using B = RtfDocumentBuilder;
-    using T = TableWord;
-    static const std::unordered_map<std::string_view, WordEntry> table = [] {
-        std::unordered_map<std::string_view, WordEntry> words = {
-            {"fonttbl", {&B::fontTable}},
-            {"colortbl", {&B::colorTable}},
-            {"ansi", {&B::codePage, 1252}},
-            {"mac", {&B::codePage, 10000}},
-            {"pc", {&B::codePage, 437}},
-            {"pca", {&B::codePage, 850}},
-            {"ansicpg", {&B::ansiCodePage}},
-            {"deff", {&B::defaultFont}},
-            {"f", {&B::font, 0, T::Font}},
-            {"fcharset", {nullptr, 0, T::FontCharset}},
-            {"cpg", {nullptr, 0, T::FontCodePage}},
-            {"fs", {&B::fontSize}},
-            {"b", {&B::bold}},
-            {"i", {&B::italic}},
-            {"ul", {&B::underline}},
-            {"uld", {&B::underline}},
-            {"uldb", {&B::underline}},
-            {"uldash", {&B::underline}},
-            {"uldashd", {&B::underline}},
-            {"uldashdd", {&B::underline}},
-            {"ulth", {&B::underline}},
-            {"ulw", {&B::underline}},
-            {"ulwave", {&B::underline}},
-            {"ulnone", {&B::underlineNone}},
-            {"strike", {&B::strike}},
-            {"striked", {&B::strike}},
-            {"v", {&B::hidden}},
-            {"super", {&B::vertical, 1}},
-            {"sub", {&B::vertical, -1}},
-            {"nosupersub", {&B::vertical, 0}},
-            {"cf", {&B::foreColor}},
-            {"cb", {&B::backColor}},
-            {"highlight", {&B::backColor}},
-            {"plain", {&B::plain}},
-            {"pard", {&B::align, Qt::AlignLeft}},
-            {"ql", {&B::align, Qt::AlignLeft}},
-            {"qc", {&B::align, Qt::AlignHCenter}},
-            {"qr", {&B::align, Qt::AlignRight}},
-            {"qj", {&B::align, Qt::AlignJustify}},
-            {"qd", {&B::align, Qt::AlignJustify}},
-            {"par", {&B::paragraph}},
-            {"page", {&B::paragraph}},
-            {"sect", {&B::paragraph}},
-            {"row", {&B::paragraph}},
-            {"line", {&B::fixedCharacter, QChar::LineSeparator}},
-            {"tab", {&B::fixedCharacter, u'\t'}},
-            {"cell", {&B::fixedCharacter, u'\t'}},
-            {"emdash", {&B::fixedCharacter, u'\u2014'}},
-            {"endash", {&B::fixedCharacter, u'\u2013'}},
-            {"lquote", {&B::fixedCharacter, u'\u2018'}},
-            {"rquote", {&B::fixedCharacter, u'\u2019'}},
-            {"ldblquote", {&B::fixedCharacter, u'\u201C'}},
-            {"rdblquote", {&B::fixedCharacter, u'\u201D'}},
-            {"bullet", {&B::fixedCharacter, u'\u2022'}},
-            {"emspace", {&B::fixedCharacter, u'\u2003'}},
-            {"enspace", {&B::fixedCharacter, u'\u2002'}},
-            {"qmspace", {&B::fixedCharacter, u'\u2005'}},
-            {"zwj", {&B::fixedCharacter, u'\u200D'}},
-            {"zwnj", {&B::fixedCharacter, u'\u200C'}},
-            {"ltrmark", {&B::fixedCharacter, u'\u200E'}},
-            {"rtlmark", {&B::fixedCharacter, u'\u200F'}},
-            {"u", {&B::unicodeWord, 0, T::Unicode}},
-            {"uc", {&B::unicodeSkip, 0, T::UnicodeSkip}},
-            {"red", {nullptr, 0, T::Red}},
-            {"green", {nullptr, 0, T::Green}},
-            {"blue", {nullptr, 0, T::Blue}},
-        };
-        // Destinations whose content is not text of the document.
-        for (std::string_view name : {
-                 "annotation", "atnauthor", "atndate", "atnid", "atnparent", "atnref", "atntime",
-                 "author", "bkmkend", "bkmkstart", "buptim", "colorschememapping", "comment",
-                 "company", "creatim", "datafield", "datastore", "do", "doccomm", "docvar",
-                 "falt", "ffdeftext", "ffformat", "ffhelptext", "ffname", "ffstattext", "file",
-                 "filetbl", "fldinst", "footer", "footerf", "footerl", "footerr", "footnote",
-                 "formfield", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
-                 "headerl", "headerr", "info", "keywords", "latentstyles", "listoverridetable",
-                 "listtable", "manager", "nonshppict", "objdata", "object", "operator", "panose",
-                 "pgdsctbl", "pict", "pn", "printim", "private", "revtbl", "revtim", "rsidtbl",
-                 "shp", "shpinst", "stylesheet", "subject", "tc", "template", "themedata",
-                 "title", "txe", "userprops", "xe", "xmlnstbl"})
-            words.emplace(name, WordEntry{&B::skipDestination, 0, T::SkipDestination});
-        return words;
-    }();
+    static const WordTable table = wordTable();
     if (name.size() > RtfTokenizer::maxWordLength)
         return nullptr;
     const auto found = table.find(std::string_view(name.data(), size_t(name.size())));
     return found == table.end() ? nullptr : &found->second;
+}
+
+RtfDocumentBuilder::WordTable RtfDocumentBuilder::wordTable()
+{
+    using B = RtfDocumentBuilder;
+    using T = TableWord;
+    WordTable words = {
+        {"fonttbl", {&B::fontTable}},
+        {"colortbl", {&B::colorTable}},
+        {"ansi", {&B::codePage, 1252}},
+        {"mac", {&B::codePage, 10000}},
+        {"pc", {&B::codePage, 437}},
+        {"pca", {&B::codePage, 850}},
+        {"ansicpg", {&B::ansiCodePage}},
+        {"deff", {&B::defaultFont}},
+        {"f", {&B::font, 0, T::Font}},
+        {"fcharset", {nullptr, 0, T::FontCharset}},
+        {"cpg", {nullptr, 0, T::FontCodePage}},
+        {"fs", {&B::fontSize}},
+        {"b", {&B::bold}},
+        {"i", {&B::italic}},
+        {"ul", {&B::underline}},
+        {"uld", {&B::underline}},
+        {"uldb", {&B::underline}},
+        {"uldash", {&B::underline}},
+        {"uldashd", {&B::underline}},
+        {"uldashdd", {&B::underline}},
+        {"ulth", {&B::underline}},
+        {"ulw", {&B::underline}},
+        {"ulwave", {&B::underline}},
+        {"ulnone", {&B::underlineNone}},
+        {"strike", {&B::strike}},
+        {"striked", {&B::strike}},
+        {"v", {&B::hidden}},
+        {"super", {&B::vertical, 1}},
+        {"sub", {&B::vertical, -1}},
+        {"nosupersub", {&B::vertical, 0}},
+        {"cf", {&B::foreColor}},
+        {"cb", {&B::backColor}},
+        {"highlight", {&B::backColor}},
+        {"plain", {&B::plain}},
+        {"pard", {&B::align, Qt::AlignLeft}},
+        {"ql", {&B::align, Qt::AlignLeft}},
+        {"qc", {&B::align, Qt::AlignHCenter}},
+        {"qr", {&B::align, Qt::AlignRight}},
+        {"qj", {&B::align, Qt::AlignJustify}},
+        {"qd", {&B::align, Qt::AlignJustify}},
+        {"par", {&B::paragraph}},
+        {"page", {&B::paragraph}},
+        {"sect", {&B::paragraph}},
+        {"row", {&B::paragraph}},
+        {"line", {&B::fixedCharacter, QChar::LineSeparator}},
+        {"tab", {&B::fixedCharacter, u'\t'}},
+        {"cell", {&B::fixedCharacter, u'\t'}},
+        {"emdash", {&B::fixedCharacter, u'\u2014'}},
+        {"endash", {&B::fixedCharacter, u'\u2013'}},
+        {"lquote", {&B::fixedCharacter, u'\u2018'}},
+        {"rquote", {&B::fixedCharacter, u'\u2019'}},
+        {"ldblquote", {&B::fixedCharacter, u'\u201C'}},
+        {"rdblquote", {&B::fixedCharacter, u'\u201D'}},
+        {"bullet", {&B::fixedCharacter, u'\u2022'}},
+        {"emspace", {&B::fixedCharacter, u'\u2003'}},
+        {"enspace", {&B::fixedCharacter, u'\u2002'}},
+        {"qmspace", {&B::fixedCharacter, u'\u2005'}},
+        {"zwj", {&B::fixedCharacter, u'\u200D'}},
+        {"zwnj", {&B::fixedCharacter, u'\u200C'}},
+        {"ltrmark", {&B::fixedCharacter, u'\u200E'}},
+        {"rtlmark", {&B::fixedCharacter, u'\u200F'}},
+        {"u", {&B::unicodeWord, 0, T::Unicode}},
+        {"uc", {&B::unicodeSkip, 0, T::UnicodeSkip}},
+        {"red", {nullptr, 0, T::Red}},
+        {"green", {nullptr, 0, T::Green}},
+        {"blue", {nullptr, 0, T::Blue}},
+    };
+    // Destinations whose content is not text of the document.
+    for (std::string_view name : {
+             "annotation", "atnauthor", "atndate", "atnid", "atnparent", "atnref", "atntime",
+             "author", "bkmkend", "bkmkstart", "buptim", "colorschememapping", "comment",
+             "company", "creatim", "datafield", "datastore", "do", "doccomm", "docvar",
+             "falt", "ffdeftext", "ffformat", "ffhelptext", "ffname", "ffstattext", "file",
+             "filetbl", "fldinst", "footer", "footerf", "footerl", "footerr", "footnote",
+             "formfield", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
+             "headerl", "headerr", "info", "keywords", "latentstyles", "listoverridetable",
+             "listtable", "manager", "nonshppict", "objdata", "object", "operator", "panose",
+             "pgdsctbl", "pict", "pn", "printim", "private", "revtbl", "revtim", "rsidtbl",
+             "shp", "shpinst", "stylesheet", "subject", "tc", "template", "themedata",
+             "title", "txe", "userprops", "xe", "xmlnstbl"})
+        words.emplace(name, WordEntry{&B::skipDestination, 0, T::SkipDestination});
+    return words;
 }
 
 // A known word means one thing in the text and another in each table.
