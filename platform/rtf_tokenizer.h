@@ -40,6 +40,12 @@ public:
 
 private:
     RtfToken readControl();
+    RtfToken readSymbol();
+    RtfToken readHexByte();
+    RtfToken readWord();
+    void readParameter(RtfToken &token);
+    long long readNumber();
+    void readBinary(RtfToken &token);
     RtfToken readText();
 
     const char *pos_;
