@@ -157,11 +157,16 @@ void MainWindowTest::layout_data()
     }) << QVariant(QVariantList{QString(), false, true, int(QFrame::Sunken)});
     // Text typed into the selector never becomes a song of the list.
     QTest::newRow("selector starts empty and adds nothing typed") << Probe([](TForm1 &w) {
-        w.ComboBox1->setFocus();
-        QTest::keyClicks(w.ComboBox1, QStringLiteral("typed"));
-        QTest::keyClick(w.ComboBox1, Qt::Key_Return);
-        return QVariant(QVariantList{w.ComboBox1->isEditable(), w.ComboBox1->count(), w.ComboBox1->maxVisibleItems()});
-    }) << QVariant(QVariantList{true, 0, 8});
+        QLineEdit *edit = w.ComboBox1->lineEdit();
+        if (!edit)
+            return QVariant(QStringLiteral("selector not editable"));
+        QTest::keyClicks(edit, QStringLiteral("typed"));
+        const QString typed = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        edit->clearFocus();
+        return QVariant(QVariantList{typed, w.ComboBox1->count(), w.ComboBox1->maxVisibleItems()});
+    }) << QVariant(QVariantList{QStringLiteral("typed"), 0, 8});
     QTest::newRow("window font, menu bar in the desktop's") << Probe([](TForm1 &w) {
         const QFont font = w.clientContent()->font();
         return QVariant(QVariantList{font.family(), font.pixelSize(), w.ComboBox1->font() == font,
