@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "app/module_init.h"
-#include "platform/message_boxes.h"
+#include "platform/failure_guard.h"
 #include "platform/session_end.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -23,14 +23,7 @@ int runChordlamp(int argc, char **argv)
     initializeModule();
 
     std::unique_ptr<TForm1> window;
-    guarded([&] {
-        try {
-            window = std::make_unique<TForm1>();
-        } catch (...) {
-            Form1 = nullptr;
-            throw;
-        }
-    });
+    guarded([&] { window = std::make_unique<TForm1>(); });
     if (window) {
         window->show();
         window->RichEdit1->setFocus();

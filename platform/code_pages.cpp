@@ -148,11 +148,6 @@ int codePageForCharset(int charset)
     }
 }
 
-bool CodePageDecoder::isSupported(int codePage)
-{
-    return codePage == 1252 || codePage == 65001 || converterFor(codePage) != nullptr;
-}
-
 void *CodePageDecoder::converterFor(int codePage)
 {
     const int slot = slotFor(codePage);

@@ -13,8 +13,6 @@ public:
     // Appends the text of bytes in codePage to out; a code page this decoder
     // does not know reads as Windows-1252, bytes it cannot map as U+FFFD.
     static void decode(int codePage, QByteArrayView bytes, QString &out);
-    // True when codePage decodes as itself rather than as Windows-1252.
-    static bool isSupported(int codePage);
 
 private:
     static void *converterFor(int codePage);

@@ -29,6 +29,4 @@ public:
     static Failure failedToLoadStream() { return Failure(QStringLiteral("Failed to Load Stream")); }
     // "Failed to Save Stream"
     static Failure failedToSaveStream() { return Failure(QStringLiteral("Failed to Save Stream")); }
-    // "Unable to insert a line"
-    static Failure unableToInsertLine() { return Failure(QStringLiteral("Unable to insert a line")); }
 };

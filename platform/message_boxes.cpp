@@ -134,14 +134,3 @@ void showPlainMessage(const QString &message)
     // Escape rejects a QDialog; either way the box just closes.
     runModal(box);
 }
-
-void showFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        showErrorDisplay(QString::fromUtf8(e.what()));
-    } catch (...) {
-        showErrorDisplay(QString());
-    }
-}

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
-#include <utility>
 
 // The application title: the executable's file name without its folder, cut
 // at its first ".", every character after the first in lower case.
@@ -33,18 +31,3 @@ enum class MessageKind { ErrorDisplay, PlainMessage };
 // Replaces both boxes by a recorder (tests drive the program without modal
 // loops); an empty function restores the real boxes.
 void setMessagePresenter(std::function<void(MessageKind, const QString &)> presenter);
-
-// Shows a caught failure in the error display. The only catch site is guarded().
-void showFailure(const std::exception_ptr &failure);
-
-// Runs one handler, tick or creation handler: a failure ends it and is shown by
-// the error display; nothing escapes into Qt's event loop.
-template <typename Handler>
-void guarded(Handler &&handler)
-{
-    try {
-        std::forward<Handler>(handler)();
-    } catch (...) {
-        showFailure(std::current_exception());
-    }
-}

@@ -5,6 +5,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 namespace {
@@ -36,6 +37,22 @@ int comNumber(const QString &portName)
     bool ok = false;
     const int number = portName.mid(3).toInt(&ok);
     return ok && number > 0 ? number : 0;
+}
+
+// The ports serving as the system console. When /proc/consoles cannot be
+// read none is known, so a console port counts as an ordinary port; that is
+// said once per process.
+QStringList systemConsoleNames()
+{
+    QFile consoles(QStringLiteral("/proc/consoles"));
+    if (consoles.open(QIODevice::ReadOnly))
+        return consoleNamesFrom(consoles.readAll());
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true)) {
+        qWarning("Cannot read /proc/consoles (%s); a port serving as the system console is no longer left out of COM1..COM4",
+                 qPrintable(consoles.errorString()));
+    }
+    return QStringList();
 }
 
 } // namespace
@@ -85,20 +102,14 @@ QString resolveComDevice(const QString &portName)
         return inProcessOverride()->value(portName);
     if (qEnvironmentVariableIsSet("CHORDLAMP_COM_DEVICES"))
         return parseComDeviceMap(qEnvironmentVariable("CHORDLAMP_COM_DEVICES")).value(portName);
-#ifdef Q_OS_WIN
-    return portName;
-#else
     const int number = comNumber(portName);
     if (number == 0)
         return QString();
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
-    QFile consoles(QStringLiteral("/proc/consoles"));
-    const QStringList consoleNames = consoles.open(QIODevice::ReadOnly) ? consoleNamesFrom(consoles.readAll()) : QStringList();
-    const QStringList ordered = orderSerialPorts(names, consoleNames);
+    const QStringList ordered = orderSerialPorts(names, systemConsoleNames());
     if (number > ordered.size())
         return QString();
     return QStringLiteral("/dev/") + ordered.at(number - 1);
-#endif
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -52,26 +53,38 @@ QDBusMessage busDaemonCall(const QString &method)
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), method);
 }
 
+// Logs a call that failed; the request carries on as if it had gone through.
+void warnFailed(const QString &what, const QDBusError &error)
+{
+    qWarning("D-Bus call %s failed: %s: %s", qPrintable(what), qPrintable(error.name()), qPrintable(error.message()));
+}
+
 // Calls `then` with the finished call once its answer (or its error, a
-// time-out included) is in, from the event loop.
-void whenAnswered(const QDBusPendingCall &call, std::function<void(const QDBusPendingCall &)> then)
+// time-out included) is in, from the event loop. An error answer is logged
+// once, under `what`.
+void whenAnswered(const QString &what, const QDBusPendingCall &call,
+                  std::function<void(const QDBusPendingCall &)> then)
 {
     auto *watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, then = std::move(then)] {
+                     [watcher, what, then = std::move(then)] {
                          watcher->deleteLater();
+                         if (watcher->isError())
+                             warnFailed(what, watcher->error());
                          then(*watcher);
                      });
 }
 
 // Sends a call without waiting for its reply: a session manager that starts
-// logging out may never answer.
+// logging out may never answer. Only a call the connection refuses to send
+// is logged.
 void sendCall(QDBusConnection bus, const QString &service, const QString &path,
               const QString &interface, const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
-    bus.send(call);
+    if (!bus.send(call))
+        warnFailed(interface + QLatin1Char('.') + method, bus.lastError());
 }
 
 // Done once the bus daemon has answered a call sent after everything sent so
@@ -79,7 +92,7 @@ void sendCall(QDBusConnection bus, const QString &service, const QString &path,
 // in order, so by then it has passed every earlier one on to its recipient.
 void whenHandedToBus(QDBusConnection bus, Done done)
 {
-    whenAnswered(bus.asyncCall(busDaemonCall(QStringLiteral("GetId"))),
+    whenAnswered(QStringLiteral("org.freedesktop.DBus.GetId"), bus.asyncCall(busDaemonCall(QStringLiteral("GetId"))),
                  [done = std::move(done)](const QDBusPendingCall &) { done(); });
 }
 
@@ -116,9 +129,11 @@ constexpr int sessionManagerCount = 3;
 void logOff(Done done)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        warnFailed(QStringLiteral("to log off (no session bus)"), bus.lastError());
         return done();
-    whenAnswered(bus.asyncCall(busDaemonCall(QStringLiteral("ListNames"))),
+    }
+    whenAnswered(QStringLiteral("org.freedesktop.DBus.ListNames"), bus.asyncCall(busDaemonCall(QStringLiteral("ListNames"))),
                  [bus, done = std::move(done)](const QDBusPendingCall &call) {
                      const QStringList names = QDBusPendingReply<QStringList>(call).value();
                      for (int i = 0; i < sessionManagerCount; ++i) {
@@ -137,8 +152,10 @@ void logOff(Done done)
 void powerOff(Done done)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        warnFailed(QStringLiteral("to power off (no system bus)"), bus.lastError());
         return done();
+    }
     sendCall(bus, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
              QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"),
              {QVariant::fromValue(false)});

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -85,8 +86,11 @@ void saveWholeFile(const QByteArray &path, const QByteArray &bytes)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure::cannotCreateFile(name);
-    if (target.exists())
-        file.setPermissions(target.permissions());
+    // The new file keeps the old one's permissions; when it cannot, the save
+    // goes on with the default ones.
+    if (target.exists() && !file.setPermissions(target.permissions()))
+        qWarning("Cannot keep the permissions of %s (%s); it is saved with default permissions", qPrintable(name),
+                 qPrintable(file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         throw Failure::streamWriteError();

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "platform/failure.h"
+#include "platform/failure_guard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -88,16 +89,17 @@ void ErrorDisplayTest::guardShowsAndGoesOn()
     QFETCH(int, kind);
     QFETCH(QString, shown);
     MessageRecorder recorder;
-    bool afterRan = false;
-    guarded([&] {
+    // The handler runs up to its failure, and the failure stops at the guard.
+    bool ranUpToFailure = false;
+    QVERIFY_THROWS_NO_EXCEPTION(guarded([&] {
+        ranUpToFailure = true;
         if (kind == 0)
             throw Failure::cannotOpenFile("/gone.txt");
         if (kind == 1)
             throw std::runtime_error("boom");
         throw 42;
-        afterRan = true;
-    });
-    QVERIFY(!afterRan);
+    }));
+    QVERIFY(ranUpToFailure);
     QCOMPARE(recorder.messages.size(), 1);
     QCOMPARE(recorder.messages[0].first, MessageKind::ErrorDisplay);
     QCOMPARE(recorder.messages[0].second, shown);

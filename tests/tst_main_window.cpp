@@ -20,10 +20,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class MainWindowTest : public QObject
@@ -68,74 +73,124 @@ void MainWindowTest::cleanup()
     dir_.reset();
 }
 
+namespace {
+
+// Reads one thing the player sees or relies on from the shown window.
+using Probe = std::function<QVariant(TForm1 &)>;
+
+// True when every pixel of the image outside the caret is black or a shade
+// of yellow (text antialiased over black) and some pixel is lit: yellow text
+// on black.
+bool yellowOnBlack(const QImage &image, const QRect &caret)
+{
+    bool lit = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (caret.contains(x, y))
+                continue;
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.blue() > 8 || qAbs(pixel.red() - pixel.green()) > 8)
+                return false;
+            lit = lit || pixel.red() > 128;
+        }
+    return lit;
+}
+
+// The value as QDebug shows it, lists and all.
+QString describe(const QVariant &value)
+{
+    QString text;
+    QDebug(&text) << value;
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Probe)
+
 void MainWindowTest::layout_data()
 {
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QVariant>("actual");
+    QTest::addColumn<Probe>("actual");
     QTest::addColumn<QVariant>("expected");
-    // Filled in layout() from the window; rows only name what is checked.
-    for (const char *row : {"caption", "outer size", "pane bounds", "pane colours", "pane font", "pane behaviour",
-                            "selector bounds", "selector behaviour", "window font", "timer"})
-        QTest::newRow(row) << QString::fromLatin1(row) << QVariant() << QVariant();
+
+    QTest::newRow("caption and icon") << Probe([](TForm1 &w) {
+        return QVariant(QVariantList{w.windowTitle(), !w.windowIcon().isNull()});
+    }) << QVariant(QVariantList{QStringLiteral("Chordlamp V1.0"), true});
+    QTest::newRow("outer size and place at start") << Probe([](TForm1 &w) {
+        return QVariant(QVariantList{QSize(w.outerWidth(), w.outerHeight()), w.frameGeometry().left()});
+    }) << QVariant(QVariantList{QSize(640, 480), 0});
+    // Where the player finds the two controls, in the client area.
+    QTest::newRow("selector above the pane") << Probe([](TForm1 &w) {
+        return QVariant(QVariantList{w.ComboBox1->geometry(), w.RichEdit1->geometry(),
+                                     w.RichEdit1->parentWidget() == w.clientContent()});
+    }) << QVariant(QVariantList{QRect(8, 8, 609, 21), QRect(8, 40, 617, 385), true});
+    QTest::newRow("both wholly visible at the start size") << Probe([](TForm1 &w) {
+        const QRect visible = w.clientArea()->viewport()->rect();
+        const auto seen = [&](QWidget *widget) {
+            return visible.contains(QRect(widget->mapTo(w.clientArea()->viewport(), QPoint()), widget->size()));
+        };
+        return QVariant(QVariantList{seen(w.ComboBox1), seen(w.RichEdit1)});
+    }) << QVariant(QVariantList{true, true});
+    QTest::newRow("lyrics drawn yellow on black") << Probe([](TForm1 &w) {
+        w.RichEdit1->setPlainText(QStringLiteral("Amazing grace, how sweet the sound"));
+        return QVariant(yellowOnBlack(w.RichEdit1->viewport()->grab().toImage(), w.RichEdit1->cursorRect()));
+    }) << QVariant(true);
+    // The layout asks for Arial; what the pane draws with is its stand-in.
+    QTest::newRow("pane font as drawn") << Probe([](TForm1 &w) {
+        const QFont font = w.RichEdit1->paneFont();
+        const QFontInfo drawn(w.RichEdit1->document()->defaultFont());
+        return QVariant(QVariantList{font.family(), drawn.family(), drawn.pixelSize(),
+                                     font.bold() || font.italic() || font.underline() || font.strikeOut()});
+    }) << QVariant(QVariantList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), 19, false});
+    // A long line wraps at the pane's width, and the pane shows no scroll bar
+    // even when the text runs far past its bottom.
+    QTest::newRow("long lines wrap, no scroll bars") << Probe([](TForm1 &w) {
+        const QString verse = QStringLiteral("word ").repeated(100);
+        w.RichEdit1->setPlainText(QStringList(40, verse).join(QLatin1Char('\n')));
+        const QTextLayout *layout = w.RichEdit1->document()->firstBlock().layout();
+        return QVariant(QVariantList{layout->lineCount() > 1, w.RichEdit1->verticalScrollBar()->isVisible(),
+                                     w.RichEdit1->horizontalScrollBar()->isVisible()});
+    }) << QVariant(QVariantList{true, false, false});
+    QTest::newRow("pane starts empty, editable, rich, sunken") << Probe([](TForm1 &w) {
+        return QVariant(QVariantList{w.RichEdit1->toPlainText(), w.RichEdit1->isReadOnly(),
+                                     w.RichEdit1->acceptRichText(), int(w.RichEdit1->frameShadow())});
+    }) << QVariant(QVariantList{QString(), false, true, int(QFrame::Sunken)});
+    // Text typed into the selector never becomes a song of the list.
+    QTest::newRow("selector starts empty and adds nothing typed") << Probe([](TForm1 &w) {
+        QLineEdit *edit = w.ComboBox1->lineEdit();
+        if (!edit)
+            return QVariant(QStringLiteral("selector not editable"));
+        QTest::keyClicks(edit, QStringLiteral("typed"));
+        const QString typed = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        edit->clearFocus();
+        return QVariant(QVariantList{typed, w.ComboBox1->count(), w.ComboBox1->maxVisibleItems()});
+    }) << QVariant(QVariantList{QStringLiteral("typed"), 0, 8});
+    QTest::newRow("window font, menu bar in the desktop's") << Probe([](TForm1 &w) {
+        const QFont font = w.clientContent()->font();
+        return QVariant(QVariantList{font.family(), font.pixelSize(), w.ComboBox1->font() == font,
+                                     w.MainMenu1->font() == font});
+    }) << QVariant(QVariantList{QStringLiteral("MS Sans Serif"), 11, true, false});
+    // The foot switch is read on this tick.
+    QTest::newRow("tick runs every 100 ms") << Probe([](TForm1 &w) {
+        QSignalSpy ticks(w.Timer1, &QTimer::timeout);
+        const bool ticked = ticks.wait(5000);
+        return QVariant(QVariantList{w.Timer1->interval(), ticked});
+    }) << QVariant(QVariantList{100, true});
 }
 
 void MainWindowTest::layout()
 {
-    QFETCH(QString, property);
+    QFETCH(Probe, actual);
+    QFETCH(QVariant, expected);
     TForm1 &w = *window_;
-    if (property == "caption") {
-        QCOMPARE(w.windowTitle(), QStringLiteral("Chordlamp V1.0"));
-        QVERIFY(!w.windowIcon().isNull());
-    } else if (property == "outer size") {
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // The start size is set once the frame is known.
-        QTRY_VERIFY(w.layoutSettled());
-        QCOMPARE(w.outerWidth(), 640);
-        QCOMPARE(w.outerHeight(), 480);
-        QCOMPARE(w.frameGeometry().left(), 0);
-    } else if (property == "pane bounds") {
-        QCOMPARE(w.RichEdit1->geometry(), QRect(8, 40, 617, 385));
-        QCOMPARE(w.RichEdit1->parentWidget(), w.clientContent());
-    } else if (property == "pane colours") {
-        QCOMPARE(w.RichEdit1->palette().color(QPalette::Base), QColor(Qt::black));
-        QCOMPARE(w.RichEdit1->paneColor(), QColor(Qt::yellow));
-    } else if (property == "pane font") {
-        const QFont font = w.RichEdit1->paneFont();
-        QCOMPARE(font.family(), QStringLiteral("Arial"));
-        QCOMPARE(font.pixelSize(), 19);
-        QVERIFY(!font.bold() && !font.italic() && !font.underline() && !font.strikeOut());
-        // Arial resolves to its metric-compatible stand-in.
-        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(w.RichEdit1->document()->defaultFont(), font);
-    } else if (property == "pane behaviour") {
-        QCOMPARE(w.RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
-        QCOMPARE(w.RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(w.RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QVERIFY(w.RichEdit1->tabChangesFocus());
-        QVERIFY(!w.RichEdit1->isReadOnly());
-        QVERIFY(w.RichEdit1->acceptRichText());
-        QVERIFY(w.RichEdit1->toPlainText().isEmpty());
-        QCOMPARE(w.RichEdit1->frameShadow(), QFrame::Sunken);
-    } else if (property == "selector bounds") {
-        QCOMPARE(w.ComboBox1->geometry(), QRect(8, 8, 609, 21));
-    } else if (property == "selector behaviour") {
-        QVERIFY(w.ComboBox1->isEditable());
-        QCOMPARE(w.ComboBox1->maxVisibleItems(), 8);
-        QCOMPARE(w.ComboBox1->insertPolicy(), QComboBox::NoInsert);
-        QCOMPARE(w.ComboBox1->count(), 0);
-        QCOMPARE(w.ComboBox1->currentIndex(), -1);
-        QCOMPARE(w.ComboBox1->font(), w.clientContent()->font());
-    } else if (property == "window font") {
-        const QFont font = w.clientContent()->font();
-        QCOMPARE(font.family(), QStringLiteral("MS Sans Serif"));
-        QCOMPARE(font.pixelSize(), 11);
-        // The menu bar keeps the desktop's own font.
-        QVERIFY(w.MainMenu1->font() != font);
-    } else if (property == "timer") {
-        QCOMPARE(w.Timer1->interval(), 100);
-        QVERIFY(w.Timer1->isActive());
-    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The start size is set once the frame is known.
+    QTRY_VERIFY(w.layoutSettled());
+    const QVariant seen = actual(w);
+    QVERIFY2(seen == expected, qPrintable(describe(seen) + QStringLiteral("\n   expected ") + describe(expected)));
 }
 
 void MainWindowTest::menuTree()

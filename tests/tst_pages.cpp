@@ -17,12 +17,40 @@
 
 namespace {
 
-const QString FirstLine = QStringLiteral(
-    "This is a very simple application to allow musicians to display song lyrics while they are playing "
-    "and keep their hands free by using a foot switch to turn the pages.");
-const QString LastLine = QStringLiteral(
-    "The \"Switch Delay\" menu item lets you select the time interval before the app. will accept the next "
-    "foot-switch command.  This keeps you from flipping too many pages all at once.");
+// The help page's nine lines word for word: each paragraph one line, the
+// double spaces between sentences and the space ending line 7 included.
+const QStringList HelpLines = {
+    QStringLiteral("This is a very simple application to allow musicians to display song lyrics while they are "
+                   "playing and keep their hands free by using a foot switch to turn the pages."),
+    QStringLiteral(" "),
+    QStringLiteral("There are no lyrics included with the app. so you have to hunt them down on the net.  When you "
+                   "get a bunch, save them to a text file (*.txt) and include that file in which-ever folder you "
+                   "have this app. in.  Go up to the \"Add to Library\" menu item and find your text file. That's "
+                   "it.  Your file should be displayed and included in the drop down box at the top so you can "
+                   "just click it next time."),
+    QStringLiteral(" "),
+    QStringLiteral("In order to use the foot-switch option, first you have to have a foot switch.  It is a "
+                   "no-brainer to build.  If you don't want to build it, send me money and I'll build it for you.  "
+                   "But... all you have to do is go to your local electronics store such as Radio Shack and ask the "
+                   "nice sales person for a female db9 connector to go to a COM port.  Buy some phone wire (20 ft.) "
+                   "and a normally open momentary contact switch.  Solder two different colored wires on one end of "
+                   "the phone wire to pins 2 & 3 respectively of the db9 connector.  Mount the momentary contact "
+                   "switch in whatever housing you won't mind stepping on, and then solder the other end of the "
+                   "wires you selected to the switch contacts.  Now when you step on the switch, pins 2&3 will be "
+                   "crossed and that is what we want."),
+    QStringLiteral(" "),
+    QStringLiteral("Connect your db9 connector to one of the COM ports at the back of your computer and then "
+                   "select \"Select COM Port\" from the menu.  Select the COM port you are using, if you pick the "
+                   "wrong one it will just give you an error message.  Select a text file from the drop down menu "
+                   "and try your switch. The pages should advance when you press on the foot switch. "),
+    QStringLiteral(" "),
+    QStringLiteral("The \"Switch Delay\" menu item lets you select the time interval before the app. will accept "
+                   "the next foot-switch command.  This keeps you from flipping too many pages all at once."),
+};
+
+// The contact line word for word, address included.
+const QString ContactLine =
+    QStringLiteral("Questions? Comments? Naked Lady Pictures? Address to contact@chordlamp.invalid");
 
 // The pane's lines as the document holds them, one per paragraph.
 QStringList paneLines(const LyricsPane *pane)
@@ -109,20 +137,8 @@ private slots:
         QCOMPARE(lines.size(), 10);
         QCOMPARE(lines.last(), QString());
         QCOMPARE(window.RichEdit1->toPlainText(), lines.mid(0, 9).join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        QCOMPARE(lines[0], FirstLine);
-        for (int line : {1, 3, 5, 7})
-            QCOMPARE(lines[line], QStringLiteral(" "));
-        QVERIFY(lines[2].startsWith(QStringLiteral("There are no lyrics included with the app. so you have")));
-        QVERIFY(lines[2].contains(QStringLiteral("on the net.  When you get a bunch")));
-        QVERIFY(lines[2].contains(QStringLiteral("Go up to the \"Add to Library\" menu item")));
-        QVERIFY(lines[2].endsWith(QStringLiteral("so you can just click it next time.")));
-        QVERIFY(lines[4].startsWith(QStringLiteral("In order to use the foot-switch option")));
-        QVERIFY(lines[4].contains(QStringLiteral("pins 2 & 3 respectively")));
-        QVERIFY(lines[4].endsWith(QStringLiteral("pins 2&3 will be crossed and that is what we want.")));
-        QVERIFY(lines[6].startsWith(QStringLiteral("Connect your db9 connector")));
-        QVERIFY(lines[6].endsWith(QStringLiteral("when you press on the foot switch. ")));
-        QVERIFY(!lines[6].endsWith(QStringLiteral("  ")));
-        QCOMPARE(lines[8], LastLine);
+        for (int line = 0; line < 9; ++line)
+            QCOMPARE(lines[line], HelpLines[line]);
 
         const QTextCursor caret = window.RichEdit1->textCursor();
         QCOMPARE(caret.position(), 0);
@@ -150,8 +166,7 @@ private slots:
 
         window.Contact1->trigger();
 
-        const QString expected = QStringLiteral("Questions? Comments? Naked Lady Pictures? Address to ")
-                                 + QLatin1String(ContactAddress) + QLatin1Char('\n');
+        const QString expected = ContactLine + QLatin1Char('\n');
         QCOMPARE(window.RichEdit1->toPlainText(), expected);
         QVERIFY(QString::fromLatin1(ContactAddress).contains(QLatin1Char('@')));
         QVERIFY(!QString::fromLatin1(ContactAddress).contains(QLatin1Char(' ')));
@@ -215,8 +230,8 @@ private slots:
         QTest::addColumn<QByteArray>("saved");
 
         const QByteArray song = "Verse one\r\nChorus\r\n";
-        const QByteArray help = helpPageLines().join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
-        const QByteArray contact = ::contactLine().toUtf8() + "\r\n";
+        const QByteArray help = HelpLines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+        const QByteArray contact = ContactLine.toUtf8() + "\r\n";
         QTest::newRow("regression: Save after Help writes nothing") << "help" << QString() << song;
         QTest::newRow("regression: Save after Contact writes nothing") << "contact" << QString() << song;
         QTest::newRow("robustness: a new font and size keep the page the program's")

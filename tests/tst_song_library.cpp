@@ -1,6 +1,5 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
-#include "platform/rtf_reader.h"
 #include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
@@ -11,7 +10,6 @@
 #include "ui/song_selector.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -86,15 +84,6 @@ QString paneText(const TForm1 &window)
     return window.RichEdit1->document()->toPlainText();
 }
 
-bool richTextReaderWorks()
-{
-    QByteArray bytes("{\\rtf1 x}");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextDocument document;
-    return RtfReader().read(&buffer, &document);
-}
-
 } // namespace
 
 class TestSongLibrary : public QObject
@@ -102,7 +91,6 @@ class TestSongLibrary : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void startUp_data();
     void startUp();
     void libraryFlow();
@@ -119,22 +107,7 @@ private slots:
     void saveTargets();
     void plainTextInheritsThePaneFont();
     void richTextStaysFormattedAfterSave();
-
-private:
-    bool portStepBuilt_ = false;
 };
-
-void TestSongLibrary::initTestCase()
-{
-    TempWorkDir dir;
-    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
-    freshStart();
-    MessageRecorder messages;
-    TForm1 window;
-    portStepBuilt_ = PreviousEcho == '5';
-    if (!portStepBuilt_)
-        qInfo("the start-up port step is not built yet; its run is not checked");
-}
 
 void TestSongLibrary::startUp_data()
 {
@@ -235,8 +208,8 @@ void TestSongLibrary::startUp()
     QCOMPARE(paneText(window).trimmed(), pane);
     QCOMPARE(SettingsList, settings);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), filesBefore);
-    if (portStepBuilt_)
-        QCOMPARE(PreviousEcho == '5', portStepRuns);
+    // The start-up port step runs once the settings are read, and only then.
+    QCOMPARE(PreviousEcho == '5', portStepRuns);
 }
 
 void TestSongLibrary::libraryFlow()
@@ -644,8 +617,6 @@ void TestSongLibrary::plainTextInheritsThePaneFont()
 
 void TestSongLibrary::richTextStaysFormattedAfterSave()
 {
-    if (!richTextReaderWorks())
-        QSKIP("the RTF reader cannot read rich text yet");
     TempWorkDir dir;
     freshStart();
     QVERIFY(writeBytes(dir.filePath("a.rtf"), "{\\rtf1\\ansi {\\b Bold} plain\\par}"));

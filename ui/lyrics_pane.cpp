@@ -1,6 +1,6 @@
 #include "ui/lyrics_pane.h"
 
-#include "platform/message_boxes.h"
+#include "platform/failure_guard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "platform/message_boxes.h"
+#include "platform/failure_guard.h"
 #include "platform/session_requests.h"
 #include "store/base_dir.h"
 #include "ui/dialogs.h"
@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -54,6 +55,12 @@ constexpr int FrameGraceMs = 250;
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
+    // A window whose construction fails is no window: Form1 must not be left
+    // pointing at it (its destructor does not run then).
+    auto unpublish = qScopeGuard([this] {
+        if (Form1 == this)
+            Form1 = nullptr;
+    });
     setObjectName(QStringLiteral("Form1"));
     buildLayout();
     buildMenu();
@@ -66,6 +73,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     AttachFootSwitch();
 
     guarded([this] { FormCreate(this); });
+    unpublish.dismiss();
 }
 
 TForm1::~TForm1()
