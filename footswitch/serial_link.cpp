@@ -1,10 +1,18 @@
 #include "footswitch/serial_link.h"
 
-#include "footswitch/page_turn.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
 
-char ComPortName[5] = {'C', 'O', 'M', '1', '\0'};
+#include <algorithm>
+
+namespace {
+
+// The port a fresh start names before the settings are read.
+constexpr char StartPortDigit = '1';
+
+} // namespace
+
+char ComPortName[5] = {'C', 'O', 'M', StartPortDigit, '\0'};
 char &PortDigit = ComPortName[3];
 std::uint8_t PortFailed = 0;
 unsigned char RxBuffer[151] = {};
@@ -142,11 +150,35 @@ void ChooseComPort(char digit)
     OpenComPort();
 }
 
+void chooseNoPort()
+{
+    PortDigit = '0';
+}
+
+void restorePortDigit(char digit)
+{
+    PortDigit = digit;
+}
+
+void forgetLastByte()
+{
+    RxBuffer[0] = 0;
+}
+
 void StartUpPortOpen()
 {
     if (!PortFailed && PortDigit != '0') {
         OpenComPort();
         WriteComMessage(QByteArrayLiteral("5"));
     }
-    PreviousEcho = '5';
+}
+
+void resetSerialLink()
+{
+    CloseComPort();
+    PortDigit = StartPortDigit;
+    PortFailed = 0;
+    std::fill(std::begin(RxBuffer), std::end(RxBuffer), 0);
+    BytesRead = 0;
+    ComSettings = SerialLineSettings{};
 }

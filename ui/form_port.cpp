@@ -67,7 +67,7 @@ void TForm1::COM41Click(QObject *)
 // The port stays held: switching off only stops probes and reads.
 void TForm1::NOCOMSWITCH1Click(QObject *)
 {
-    PortDigit = '0';
+    chooseNoPort();
     SaveSettingLine(1, QByteArrayLiteral("0"));
 }
 
@@ -91,5 +91,5 @@ void TForm1::AttachFootSwitch()
 // Opens the chosen port and sends the start-up probe.
 void TForm1::StartUpPortStep()
 {
-    StartUpPortOpen();
+    PageTurnStartUp();
 }
