@@ -72,11 +72,8 @@ void OpenComPort()
         return;
     }
     device->setReadTimeout(int(ReadTimeoutMs));
-    ComSettings = SerialLineSettings{};
     ComSettings.baudRate = 9600;
     ComSettings.byteSize = 8;
-    ComSettings.parity = 0;
-    ComSettings.stopBits = 0;
     device->applyLineSettings(ComSettings);
     device->purgeTransmit();
     device->purgeReceive();
