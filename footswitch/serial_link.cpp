@@ -57,6 +57,12 @@ void setLinkTimer(TickTimerControl *timer)
     linkTimer = timer;
 }
 
+void releaseLinkTimer(TickTimerControl *timer)
+{
+    if (linkTimer == timer)
+        linkTimer = nullptr;
+}
+
 void OpenComPort()
 {
     if (PortDigit == '0')

@@ -61,6 +61,9 @@ public:
 
 // Sets the timer a failed read stops and a port choice enables (not owned).
 void setLinkTimer(TickTimerControl *timer);
+// Forgets `timer` when it is the one the link holds, so the link never calls
+// a timer that is gone.
+void releaseLinkTimer(TickTimerControl *timer);
 
 // Opens the port named by ComPortName with its time-outs and line settings,
 // then empties both queues; on failure sets PortFailed and shows
