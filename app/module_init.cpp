@@ -1,21 +1,23 @@
 #include "app/module_init.h"
 
+#include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
 #include "store/song_library.h"
-
-#include <algorithm>
+#include "ui/form_resize.h"
 
 void initializeModule()
 {
-    SongList.clear();
-    SettingsList.clear();
-    BaseDir = currentDirectory();
-    std::fill(std::begin(RxBuffer), std::end(RxBuffer), 0);
+    resetSongLibrary();
+    resetSettings();
+    resetBaseDir();
+    resetSerialLink();
+    resetPageTurn();
+    resetPreviousWidth();
 }
 
 void finalizeModule()
 {
-    BaseDir.clear();
+    clearBaseDir();
 }

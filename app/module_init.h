@@ -1,8 +1,8 @@
 #pragma once
 
-// Creates the program's module state before the main window: empties the
-// song and settings lists, captures the current directory as BaseDir and
-// zeroes the receive buffer.
+// Puts every module's state at its start values before the main window:
+// empty song and settings lists, BaseDir captured from the current directory,
+// the foot-switch link and detector as at process start, the layout's width.
 void initializeModule();
 
 // Releases what module initialisation made that is released at exit (BaseDir).

@@ -251,7 +251,7 @@ PressVerdict runScripted(ScriptedLine::Timing timing, bool firstDesign)
     setLinkTimer(&timer);
     QRandomGenerator random(7);
     const ScriptedLine::Micros end = scriptRandomPresses(line, random, 2'000, 2'000'000);
-    StartUpPortOpen();
+    PageTurnStartUp();
     SwitchDelayTicks = Delay;
     const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
     for (int n = 1; n <= lastTick; ++n) {

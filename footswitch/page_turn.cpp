@@ -2,11 +2,20 @@
 
 #include "footswitch/serial_link.h"
 
-std::int32_t SwitchDelayTicks = 30;
-std::int32_t TicksSinceTurn = 50;
+namespace {
+
+// Start values: a 3 s delay, counted out already so the first tick probes.
+constexpr std::int32_t StartSwitchDelayTicks = 30;
+constexpr std::int32_t StartTicksSinceTurn = 50;
+constexpr unsigned char StartEcho = '0';
+
+} // namespace
+
+std::int32_t SwitchDelayTicks = StartSwitchDelayTicks;
+std::int32_t TicksSinceTurn = StartTicksSinceTurn;
 std::int32_t SequenceNumber = 0;
-unsigned char CurrentEcho = '0';
-unsigned char PreviousEcho = '0';
+unsigned char CurrentEcho = StartEcho;
+unsigned char PreviousEcho = StartEcho;
 bool LastTickCounted = false;
 
 namespace {
@@ -27,13 +36,34 @@ void turnPage(PageTurnKey &key)
     // differs whatever digit it carries, and an idle line compares 0 with 0.
     PreviousEcho = 0;
     CurrentEcho = 0;
-    RxBuffer[0] = 0;
+    forgetLastByte();
     SequenceNumber = 0;
     PurgeComQueues();
     TicksSinceTurn = 0;
 }
 
 } // namespace
+
+void setSwitchDelaySeconds(int seconds)
+{
+    SwitchDelayTicks = 10 * seconds;
+}
+
+void PageTurnStartUp()
+{
+    StartUpPortOpen();
+    PreviousEcho = '5';
+}
+
+void resetPageTurn()
+{
+    SwitchDelayTicks = StartSwitchDelayTicks;
+    TicksSinceTurn = StartTicksSinceTurn;
+    SequenceNumber = 0;
+    CurrentEcho = StartEcho;
+    PreviousEcho = StartEcho;
+    LastTickCounted = false;
+}
 
 void PageTurnTick(PageTurnKey &key)
 {

@@ -24,6 +24,18 @@ public:
     virtual void pressPageDown() = 0;
 };
 
+// Sets the switch delay: ten ticks for each second, 1 to 5 seconds.
+void setSwitchDelaySeconds(int seconds);
+
+// The start-up step: opens the chosen port and sends the start-up probe
+// (StartUpPortOpen); then PreviousEcho is '5', so the echo of that probe
+// turns no page.
+void PageTurnStartUp();
+
+// Puts the detector's state back to its start values: a 3 s switch delay
+// already counted out, no sequence and no echo yet.
+void resetPageTurn();
+
 // One tick of the 100 ms timer: counts the switch delay, or reads the echo,
 // sends the next probe and reads again; the first of the two reads that takes
 // a fresh echo turns the page.

@@ -1,10 +1,18 @@
 #include "footswitch/serial_link.h"
 
-#include "footswitch/page_turn.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
 
-char ComPortName[5] = {'C', 'O', 'M', '1', '\0'};
+#include <algorithm>
+
+namespace {
+
+// The port a fresh start names before the settings are read.
+constexpr char StartPortDigit = '1';
+
+} // namespace
+
+char ComPortName[5] = {'C', 'O', 'M', StartPortDigit, '\0'};
 char &PortDigit = ComPortName[3];
 std::uint8_t PortFailed = 0;
 unsigned char RxBuffer[151] = {};
@@ -49,6 +57,12 @@ void setLinkTimer(TickTimerControl *timer)
     linkTimer = timer;
 }
 
+void releaseLinkTimer(TickTimerControl *timer)
+{
+    if (linkTimer == timer)
+        linkTimer = nullptr;
+}
+
 void OpenComPort()
 {
     if (PortDigit == '0')
@@ -64,11 +78,8 @@ void OpenComPort()
         return;
     }
     device->setReadTimeout(int(ReadTimeoutMs));
-    ComSettings = SerialLineSettings{};
     ComSettings.baudRate = 9600;
     ComSettings.byteSize = 8;
-    ComSettings.parity = 0;
-    ComSettings.stopBits = 0;
     device->applyLineSettings(ComSettings);
     device->purgeTransmit();
     device->purgeReceive();
@@ -142,11 +153,35 @@ void ChooseComPort(char digit)
     OpenComPort();
 }
 
+void chooseNoPort()
+{
+    PortDigit = '0';
+}
+
+void restorePortDigit(char digit)
+{
+    PortDigit = digit;
+}
+
+void forgetLastByte()
+{
+    RxBuffer[0] = 0;
+}
+
 void StartUpPortOpen()
 {
     if (!PortFailed && PortDigit != '0') {
         OpenComPort();
         WriteComMessage(QByteArrayLiteral("5"));
     }
-    PreviousEcho = '5';
+}
+
+void resetSerialLink()
+{
+    CloseComPort();
+    PortDigit = StartPortDigit;
+    PortFailed = 0;
+    std::fill(std::begin(RxBuffer), std::end(RxBuffer), 0);
+    BytesRead = 0;
+    ComSettings = SerialLineSettings{};
 }

@@ -15,7 +15,7 @@ extern char &PortDigit;
 extern std::uint8_t PortFailed;
 // Each read puts its one byte in byte 0.
 extern unsigned char RxBuffer[151];
-// Written by each read, never looked at.
+// 1 when the last read took a byte, else 0.
 extern std::uint32_t BytesRead;
 // Read time-out in milliseconds.
 extern const std::uint32_t ReadTimeoutMs;
@@ -61,6 +61,9 @@ public:
 
 // Sets the timer a failed read stops and a port choice enables (not owned).
 void setLinkTimer(TickTimerControl *timer);
+// Forgets `timer` when it is the one the link holds, so the link never calls
+// a timer that is gone.
+void releaseLinkTimer(TickTimerControl *timer);
 
 // Opens the port named by ComPortName with its time-outs and line settings,
 // then empties both queues; on failure sets PortFailed and shows
@@ -83,6 +86,17 @@ void PurgeComReceive();
 // A COM port item: closes a held handle, clears PortFailed, enables the
 // timer, sets the digit and opens the port. The caller saves settings line 1.
 void ChooseComPort(char digit);
-// The start-up step: opens the port and sends the start-up probe "5^^^^"
-// when PortFailed is clear and a port is chosen; then PreviousEcho is '5'.
+// The "no foot switch" item: the digit becomes '0', so probes and reads stop;
+// the port stays held. The caller saves settings line 1.
+void chooseNoPort();
+// Takes the port digit ('0' to '4') the settings named at start; the start-up
+// step opens it.
+void restorePortDigit(char digit);
+// Clears RxBuffer[0], the byte the last read left there.
+void forgetLastByte();
+// The start-up step's port part: opens the port and sends the start-up probe
+// "5^^^^" when PortFailed is clear and a port is chosen.
 void StartUpPortOpen();
+// Closes a held handle and puts the link's state back to its start values:
+// port COM1, no failure, an empty buffer, no line settings.
+void resetSerialLink();

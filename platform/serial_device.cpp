@@ -23,8 +23,8 @@ public:
         port_.setBaudRate(qint32(settings.baudRate));
         port_.setDataBits(settings.byteSize >= 5 && settings.byteSize <= 8 ? QSerialPort::DataBits(settings.byteSize)
                                                                          : QSerialPort::Data8);
-        port_.setParity(parityOf(settings.parity));
-        port_.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        port_.setParity(QSerialPort::NoParity);
+        port_.setStopBits(QSerialPort::OneStop);
         port_.setFlowControl(QSerialPort::NoFlowControl);
         port_.setDataTerminalReady(false);
         port_.setRequestToSend(false);
@@ -67,17 +67,6 @@ public:
     void close() override { port_.close(); }
 
 private:
-    static QSerialPort::Parity parityOf(std::uint8_t parity)
-    {
-        switch (parity) {
-        case 1: return QSerialPort::OddParity;
-        case 2: return QSerialPort::EvenParity;
-        case 3: return QSerialPort::MarkParity;
-        case 4: return QSerialPort::SpaceParity;
-        default: return QSerialPort::NoParity;
-        }
-    }
-
     QSerialPort port_;
     int readTimeoutMs_ = 1;
 };

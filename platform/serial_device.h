@@ -7,14 +7,13 @@
 #include <functional>
 #include <memory>
 
-// The line settings a serial device is given on open. Fields left at zero
-// mean "off": no flow control of any kind, DTR and RTS held low.
+// The line settings a serial device is given on open. The line always runs
+// without parity, with one stop bit, no flow control of any kind, and DTR
+// and RTS held low.
 struct SerialLineSettings
 {
     std::uint32_t baudRate = 0;
     std::uint8_t byteSize = 0;
-    std::uint8_t parity = 0;   // 0: no parity
-    std::uint8_t stopBits = 0; // 0: one stop bit
 };
 
 // Outcome of a one-byte read.

@@ -26,3 +26,13 @@ void appendBaseDirSeparator()
     if (!BaseDir.isEmpty() && !BaseDir.endsWith('/'))
         BaseDir.append('/');
 }
+
+void resetBaseDir()
+{
+    BaseDir = currentDirectory();
+}
+
+void clearBaseDir()
+{
+    BaseDir.clear();
+}

@@ -12,6 +12,12 @@ extern QByteArray BaseDir;
 // "/"); empty when the system cannot name it, e.g. after it was deleted.
 QByteArray currentDirectory();
 
+// Sets BaseDir to the current directory, as at start-up.
+void resetBaseDir();
+
+// Empties BaseDir, at exit.
+void clearBaseDir();
+
 // Appends one "/" unless BaseDir already ends with one ("/" stays "/") or is
 // empty (it stays empty).
 void appendBaseDirSeparator();

@@ -70,7 +70,7 @@ std::optional<std::int32_t> parseInteger(const QByteArray &text)
     return static_cast<std::int32_t>(bits);
 }
 
-bool readSettings(char &portDigit, std::int32_t &switchDelayTicks)
+bool readSettings()
 {
     const QByteArray path = settingsFilePath();
     if (!fileExists(path)) {
@@ -78,23 +78,29 @@ bool readSettings(char &portDigit, std::int32_t &switchDelayTicks)
         return false;
     }
     SettingsList = readLineList(path);
+    return true;
+}
+
+std::optional<char> settingsPortDigit()
+{
     if (SettingsList.isEmpty())
         throw Failure::listIndexOutOfBounds(0);
     for (const char *port : {"0", "1", "2", "3", "4"}) {
-        if (SettingsList.at(0) == port) {
-            portDigit = port[0];
-            break;
-        }
+        if (SettingsList.at(0) == port)
+            return port[0];
     }
+    return std::nullopt;
+}
+
+std::optional<int> settingsSwitchDelaySeconds()
+{
     if (SettingsList.size() < 2)
         throw Failure::listIndexOutOfBounds(1);
     for (const char *seconds : {"1", "2", "3", "4", "5"}) {
-        if (SettingsList.at(1) == seconds) {
-            switchDelayTicks = 10 * (seconds[0] - '0');
-            break;
-        }
+        if (SettingsList.at(1) == seconds)
+            return seconds[0] - '0';
     }
-    return true;
+    return std::nullopt;
 }
 
 std::int32_t lastSongIndex()
@@ -115,4 +121,9 @@ void SaveSettingLine(int line, const QByteArray &text)
         throw Failure::listIndexOutOfBounds(position);
     SettingsList[position] = text;
     writeLineList(settingsFilePath(), SettingsList);
+}
+
+void resetSettings()
+{
+    SettingsList.clear();
 }

@@ -18,11 +18,17 @@ void SaveSettingLine(int line, const QByteArray &text);
 QByteArray settingsFilePath();
 
 // Reads cfg.cfg into SettingsList, or the defaults "1", "3", "0" when it is
-// missing (nothing written). A line 1 of "0".."4" sets portDigit, a line 2
-// of "1".."5" sets switchDelayTicks to ten times it; other text leaves them.
-// True when the file exists. Throws "Cannot open file %s", or "List index
-// out of bounds (%d)" for a missing line 1 or 2 (after applying line 1).
-bool readSettings(char &portDigit, std::int32_t &switchDelayTicks);
+// missing (nothing written). True when the file exists. Throws "Cannot open
+// file %s".
+bool readSettings();
+
+// Line 1 as a port digit when it is "0".."4"; none for other text. Throws
+// "List index out of bounds (0)" when the list has no line 1.
+std::optional<char> settingsPortDigit();
+
+// Line 2 as the switch delay in seconds when it is "1".."5"; none for other
+// text. Throws "List index out of bounds (1)" when the list has no line 2.
+std::optional<int> settingsSwitchDelaySeconds();
 
 // Line 3 as the index of the last chosen song. Throws "List index out of
 // bounds (2)" or "'%s' is not a valid integer value".
@@ -32,3 +38,6 @@ std::int32_t lastSongIndex();
 // hexadecimal after "$", "x" or "0x", nothing after them; empty when the text
 // is not such a number or does not fit in 32 bits.
 std::optional<std::int32_t> parseInteger(const QByteArray &text);
+
+// Empties SettingsList, as at start-up.
+void resetSettings();

@@ -51,3 +51,8 @@ void chooseSong(int index, QTextDocument *lyrics)
         throw Failure::listIndexOutOfBounds(index);
     loadLyricFile(SongList.at(index), lyrics);
 }
+
+void resetSongLibrary()
+{
+    SongList.clear();
+}

@@ -47,3 +47,6 @@ void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *
 // SongList's entry at index. Throws "List index out of bounds (%d)" when
 // SongList has no such entry, after the settings are written.
 void chooseSong(int index, QTextDocument *lyrics);
+
+// Empties SongList, as at start-up.
+void resetSongLibrary();

@@ -69,7 +69,7 @@ public:
     void startUp()
     {
         line.now = 0;
-        StartUpPortOpen();
+        PageTurnStartUp();
     }
     // Runs the tick numbered `n`, at n x 100 ms.
     void tick(int n)

@@ -88,8 +88,13 @@ void TestSettings::readsSettingsFile()
     QString caught;
     try {
         // Line 3 is read only when the library holds songs; here it always does.
-        if (readSettings(portDigit, delayTicks))
+        if (readSettings()) {
+            if (const std::optional<char> digit = settingsPortDigit())
+                portDigit = *digit;
+            if (const std::optional<int> seconds = settingsSwitchDelaySeconds())
+                delayTicks = 10 * *seconds;
             lastSongIndex();
+        }
     } catch (const Failure &failure) {
         caught = failure.message();
     }

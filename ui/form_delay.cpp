@@ -9,7 +9,7 @@ namespace {
 // stays in force even when the write fails.
 void chooseSwitchDelay(int seconds)
 {
-    SwitchDelayTicks = 10 * seconds;
+    setSwitchDelaySeconds(seconds);
     SaveSettingLine(2, QByteArray::number(seconds));
 }
 

@@ -66,8 +66,13 @@ void TForm1::LibraryLoad()
 // 2; true when the last song is to be restored.
 bool TForm1::SettingsRead()
 {
-    const bool exists = readSettings(PortDigit, SwitchDelayTicks);
-    return exists && ComboBox1->count() > 0;
+    if (!readSettings())
+        return false;
+    if (const std::optional<char> digit = settingsPortDigit())
+        restorePortDigit(*digit);
+    if (const std::optional<int> seconds = settingsSwitchDelaySeconds())
+        setSwitchDelaySeconds(*seconds);
+    return ComboBox1->count() > 0;
 }
 
 // Selects and loads the song named by settings line 3.

@@ -9,20 +9,20 @@
 
 namespace {
 
-// Timer1 as the link sees it.
+// The window's timer as the link sees it.
 class WindowTimer final : public TickTimerControl
 {
 public:
-    void stopTicks() override
-    {
-        if (Form1 && Form1->Timer1)
-            Form1->Timer1->stop();
-    }
+    explicit WindowTimer(QTimer *timer) : timer_(timer) {}
+    void stopTicks() override { timer_->stop(); }
     void enableTicks() override
     {
-        if (Form1 && Form1->Timer1 && !Form1->Timer1->isActive())
-            Form1->Timer1->start();
+        if (!timer_->isActive())
+            timer_->start();
     }
+
+private:
+    QTimer *timer_;
 };
 
 // The page-turn key as injected user input.
@@ -31,9 +31,6 @@ class InjectedKey final : public PageTurnKey
 public:
     void pressPageDown() override { injectPageDownKey(); }
 };
-
-WindowTimer windowTimer;
-InjectedKey injectedKey;
 
 void choosePort(char digit)
 {
@@ -67,13 +64,13 @@ void TForm1::COM41Click(QObject *)
 // The port stays held: switching off only stops probes and reads.
 void TForm1::NOCOMSWITCH1Click(QObject *)
 {
-    PortDigit = '0';
+    chooseNoPort();
     SaveSettingLine(1, QByteArrayLiteral("0"));
 }
 
 void TForm1::Timer1Timer(QObject *)
 {
-    PageTurnTick(injectedKey);
+    PageTurnTick(*pageTurnKey_);
 }
 
 void TForm1::FormClose(QObject *)
@@ -82,14 +79,23 @@ void TForm1::FormClose(QObject *)
 }
 
 // Gives the foot-switch link the window's timer, which a failed read stops
-// and a port choice starts again.
+// and a port choice starts again, and the detector the injected key.
 void TForm1::AttachFootSwitch()
 {
-    setLinkTimer(&windowTimer);
+    linkTimer_ = std::make_unique<WindowTimer>(Timer1);
+    pageTurnKey_ = std::make_unique<InjectedKey>();
+    setLinkTimer(linkTimer_.get());
+}
+
+// Takes the window's timer back from the link, unless a later window has
+// given the link its own.
+void TForm1::DetachFootSwitch()
+{
+    releaseLinkTimer(linkTimer_.get());
 }
 
 // Opens the chosen port and sends the start-up probe.
 void TForm1::StartUpPortStep()
 {
-    StartUpPortOpen();
+    PageTurnStartUp();
 }

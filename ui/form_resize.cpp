@@ -13,7 +13,19 @@
 
 #include <algorithm>
 
-int PreviousWidth = 640;
+namespace {
+
+// The layout's outer width, where scaling starts from.
+constexpr int StartWidth = 640;
+
+} // namespace
+
+int PreviousWidth = StartWidth;
+
+void resetPreviousWidth()
+{
+    PreviousWidth = StartWidth;
+}
 
 int screenDpiY(const QWidget *widget)
 {

@@ -8,6 +8,9 @@ class QWidget;
 // layout's width, until the first resize.
 extern int PreviousWidth;
 
+// Sets PreviousWidth back to the layout's width, as at start-up.
+void resetPreviousWidth();
+
 // The logical dots per inch in the vertical direction of the widget's screen
 // (the primary screen for null), as a whole number.
 int screenDpiY(const QWidget *widget);

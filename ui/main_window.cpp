@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "footswitch/page_turn.h"
+#include "footswitch/serial_link.h"
 #include "platform/failure_guard.h"
 #include "platform/session_requests.h"
 #include "store/base_dir.h"
@@ -58,6 +60,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // A window whose construction fails is no window: Form1 must not be left
     // pointing at it (its destructor does not run then).
     auto unpublish = qScopeGuard([this] {
+        DetachFootSwitch();
         if (Form1 == this)
             Form1 = nullptr;
     });
@@ -78,6 +81,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    DetachFootSwitch();
     if (Form1 == this)
         Form1 = nullptr;
 }

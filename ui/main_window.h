@@ -3,15 +3,19 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <memory>
+
 class FontDialog;
 class LyricsPane;
 class OpenDialog;
+class PageTurnKey;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QTimer;
 class SongSelector;
+class TickTimerControl;
 
 // The one main window: the lyrics pane under the song selector, the menu bar
 // and the 100 ms timer. Control and handler names follow the window's design.
@@ -104,6 +108,7 @@ protected:
 
 private:
     void AttachFootSwitch();
+    void DetachFootSwitch();
     // The start-up steps FormCreate runs after BaseDir is settled.
     void LibraryLoad();
     bool SettingsRead();
@@ -125,6 +130,9 @@ private:
     QTimer *lateTimer_ = nullptr;
     QElapsedTimer shownFor_;
     bool layoutSettled_ = false;
+    // Timer1 as the foot-switch link sees it, and the key the detector presses.
+    std::unique_ptr<TickTimerControl> linkTimer_;
+    std::unique_ptr<PageTurnKey> pageTurnKey_;
 };
 
 // The one main window, from the moment its construction begins; null before,

@@ -1,9 +1,6 @@
 #include "test_support.h"
 
 #include "app/module_init.h"
-#include "footswitch/page_turn.h"
-#include "footswitch/serial_link.h"
-#include "ui/form_resize.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,17 +55,5 @@ QByteArray readBytes(const QString &path)
 
 void resetProgramState()
 {
-    CloseComPort();
     initializeModule();
-    ComPortName[3] = '1';
-    PortFailed = 0;
-    BytesRead = 0;
-    SwitchDelayTicks = 30;
-    TicksSinceTurn = 50;
-    SequenceNumber = 0;
-    CurrentEcho = '0';
-    PreviousEcho = '0';
-    LastTickCounted = false;
-    ComSettings = SerialLineSettings{};
-    PreviousWidth = 640;
 }

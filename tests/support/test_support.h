@@ -43,5 +43,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 // The whole content of a file; a null array when it cannot be read.
 QByteArray readBytes(const QString &path);
 
-// Resets the program's module state to its start values, as at process start.
+// Resets the program's module state to its start values through the same
+// resets start-up runs.
 void resetProgramState();
