@@ -62,6 +62,10 @@ class TestX11FootSwitch : public QObject
 private slots:
     void init()
     {
+        // The window reads cfg.cfg and songlist.ini from the current folder:
+        // an empty one of its own, whatever lies where the test was started.
+        work_ = std::make_unique<TempWorkDir>();
+        QVERIFY(work_->isValid());
         resetProgramState();
         keys_.presses = keys_.releases = keys_.repeats = 0;
     }
@@ -69,6 +73,7 @@ private slots:
     {
         window_.reset();
         pty_.reset();
+        work_.reset();
         setComDeviceOverride(std::nullopt);
     }
 
@@ -157,6 +162,7 @@ private:
         pty_->release();
     }
 
+    std::unique_ptr<TempWorkDir> work_;
     MessageRecorder recorder_;
     KeyCounter keys_;
     std::unique_ptr<PtySwitch> pty_;
