@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pane_form.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 
@@ -108,6 +110,7 @@ private:
     void LibraryLoad();
     bool SettingsRead();
     void SongRestore();
+    void MarkProgramPage();
     void StartUpPortStep();
 
     void buildLayout();
@@ -125,6 +128,8 @@ private:
     QTimer *lateTimer_ = nullptr;
     QElapsedTimer shownFor_;
     bool layoutSettled_ = false;
+    // How the text in RichEdit1 came there: what Save writes it as.
+    PaneForm paneForm_;
 };
 
 // The one main window, from the moment its construction begins; null before,
