@@ -14,6 +14,9 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
     char chunk[64 * 1024];
     while (data.size() < limit) {
         const qint64 count = device->read(chunk, qMin<qint64>(sizeof chunk, limit - data.size()));
+        if (count < 0)
+            qWarning("Reading rich text stopped after %lld bytes (%s); the part read so far is shown", qlonglong(data.size()),
+                     qPrintable(device->errorString()));
         if (count <= 0)
             break;
         data.append(chunk, count);

@@ -22,57 +22,6 @@ QString unifyLineBreaks(QString text)
     return text;
 }
 
-// Remembers how the document's text was read. Replacing the whole content
-// from elsewhere (a help page, another load) forgets it; edits keep it. A page
-// the program put there stays the program's until its text is edited.
-class LyricOrigin : public QObject
-{
-public:
-    enum Kind { Plain, Rich, Elsewhere, ProgramPage };
-
-    LyricOrigin(QTextDocument *document) : QObject(document), document_(document)
-    {
-        setObjectName(QStringLiteral("lyricOrigin"));
-        length_ = document->characterCount();
-        connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int) {
-            if (position == 0 && removed > 0 && removed >= length_)
-                kind = Elsewhere;
-            length_ = document_->characterCount();
-            // Format changes (a new font, a resize) leave the page the
-            // program's; a change of its text makes it the player's.
-            if (kind == ProgramPage && document_->toRawText() != pageText_) {
-                kind = Elsewhere;
-                pageText_.clear();
-            }
-        });
-    }
-
-    static LyricOrigin *of(const QTextDocument *document)
-    {
-        return dynamic_cast<LyricOrigin *>(
-            document->findChild<QObject *>(QStringLiteral("lyricOrigin"), Qt::FindDirectChildrenOnly));
-    }
-
-    static void record(QTextDocument *document, Kind kind, TextEncoding encoding)
-    {
-        LyricOrigin *origin = of(document);
-        if (!origin)
-            origin = new LyricOrigin(document);
-        origin->kind = kind;
-        origin->encoding = encoding;
-        origin->length_ = document->characterCount();
-        origin->pageText_ = kind == ProgramPage ? document->toRawText() : QString();
-    }
-
-    Kind kind = Elsewhere;
-    TextEncoding encoding = TextEncoding::Utf8;
-
-private:
-    QTextDocument *document_;
-    int length_ = 0;
-    QString pageText_;
-};
-
 // True when the character at position is an embedded object (a picture, for
 // one): the document holds it as U+FFFC, which is no text of the song.
 bool isEmbeddedObject(const QTextDocument *document, int position)
@@ -151,45 +100,28 @@ QString lyricPlainText(const QTextDocument *document)
     return text;
 }
 
-void markProgramPage(QTextDocument *document)
-{
-    // Undo would take the page back out and leave an empty pane that counts
-    // as the player's text, which Save would then write over the song.
-    document->clearUndoRedoStacks();
-    LyricOrigin::record(document, LyricOrigin::ProgramPage, TextEncoding::Utf8);
-}
-
-bool holdsProgramPage(const QTextDocument *document)
-{
-    const LyricOrigin *origin = LyricOrigin::of(document);
-    return origin && origin->kind == LyricOrigin::ProgramPage;
-}
-
-void loadLyricFile(const QByteArray &path, QTextDocument *document)
+LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document)
 {
     const Failure loadFailed = Failure::failedToLoadStream();
     QByteArray bytes = readWholeFile(path, &loadFailed);
     // The reader takes what begins with "{\rtf" and refuses anything else.
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (RtfReader().read(&buffer, document)) {
-        LyricOrigin::record(document, LyricOrigin::Rich, TextEncoding::Utf8);
-        return;
-    }
+    if (RtfReader().read(&buffer, document))
+        return {LyricForm::Rich, TextEncoding::Utf8};
     TextEncoding encoding;
     // Set on the document itself: the pane's editing format would otherwise
     // be stamped on the text and freeze its font and colour.
     document->setPlainText(decodePlainText(bytes, &encoding));
-    LyricOrigin::record(document, LyricOrigin::Plain, encoding);
+    return {LyricForm::Plain, encoding};
 }
 
-void saveLyricFile(const QByteArray &path, const QTextDocument *document)
+void saveLyricFile(const QByteArray &path, const QTextDocument *document, const LyricForm &form)
 {
-    const LyricOrigin *origin = LyricOrigin::of(document);
-    if (origin && origin->kind == LyricOrigin::Rich) {
+    if (form.kind == LyricForm::Rich) {
         saveWholeFile(path, richTextBytes(document));
         return;
     }
-    const TextEncoding encoding = origin && origin->kind == LyricOrigin::Plain ? origin->encoding : TextEncoding::Utf8;
+    const TextEncoding encoding = form.kind == LyricForm::Plain ? form.encoding : TextEncoding::Utf8;
     saveWholeFile(path, encodePlainText(lyricPlainText(document), encoding));
 }

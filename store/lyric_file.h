@@ -25,22 +25,31 @@ QByteArray encodePlainText(const QString &text, TextEncoding encoding);
 // are left out.
 QString lyricPlainText(const QTextDocument *document);
 
-// Notes that the document now shows a page the program put there (help,
-// contact), not a song or the player's text; it stays the program's until
-// its text is edited or another content replaces it.
-void markProgramPage(QTextDocument *document);
-
-// True while the document shows a program page whose text nobody edited.
-bool holdsProgramPage(const QTextDocument *document);
+// How the text in a document came there, which decides how Save writes it.
+// Loading a file gives it; whoever shows the document keeps it beside the
+// text and hands it to Save.
+struct LyricForm
+{
+    enum Kind {
+        Elsewhere, // typed, pasted or put there other than by loading a file
+        Plain, // a plain-text lyric file, read in `encoding`
+        Rich, // a rich text lyric file
+        ProgramPage, // a page the program put there (help, contact)
+    };
+    Kind kind = Elsewhere;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
 
 // Replaces the document's content by the lyric file at path: rich text with
 // its own formatting, anything else as plain text that carries no font or
-// colour of its own. Throws "Cannot open file %s" with the path as given, or
-// "Failed to Load Stream" when the file cannot be read.
-void loadLyricFile(const QByteArray &path, QTextDocument *document);
+// colour of its own. Returns how it was read. Throws "Cannot open file %s"
+// with the path as given, or "Failed to Load Stream" when the file cannot be
+// read.
+LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document);
 
 // Writes a document read from a rich text file back as rich text, with its
 // fonts, colours and alignment; any other as plain text with CR LF line
 // breaks, in the encoding its file was read with (UTF-8 for text that came
-// from elsewhere). Throws the failures of saveWholeFile.
-void saveLyricFile(const QByteArray &path, const QTextDocument *document);
+// from elsewhere). `form` is what loadLyricFile returned for the document's
+// text. Throws the failures of saveWholeFile.
+void saveLyricFile(const QByteArray &path, const QTextDocument *document, const LyricForm &form);

@@ -24,14 +24,14 @@ void loadLibrary(SongChooser &selector)
     selector.replaceSongs(SongList);
 }
 
-void restoreSong(SongChooser &selector, QTextDocument *lyrics)
+LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics)
 {
     selector.selectSong(lastSongIndex());
     lyrics->clear();
-    loadLyricFile(selector.songPath(selector.selectedSong()), lyrics);
+    return loadLyricFile(selector.songPath(selector.selectedSong()), lyrics);
 }
 
-void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics)
+LyricForm addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics)
 {
     selector.appendSong(path);
     SongList.append(path);
@@ -40,16 +40,16 @@ void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *
     // now shown, not the song chosen before.
     selector.showPath(path);
     lyrics->clear();
-    loadLyricFile(path, lyrics);
+    return loadLyricFile(path, lyrics);
 }
 
-void chooseSong(int index, QTextDocument *lyrics)
+LyricForm chooseSong(int index, QTextDocument *lyrics)
 {
     SaveSettingLine(3, QByteArray::number(index));
     lyrics->clear();
     if (index < 0 || index >= SongList.size())
         throw Failure::listIndexOutOfBounds(index);
-    loadLyricFile(SongList.at(index), lyrics);
+    return loadLyricFile(SongList.at(index), lyrics);
 }
 
 void resetSongLibrary()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/line_list.h"
+#include "store/lyric_file.h"
 
 class QTextDocument;
 
@@ -34,19 +35,21 @@ QByteArray libraryFilePath();
 // when the file exists. Throws "Cannot open file %s".
 void loadLibrary(SongChooser &selector);
 
-// Selects the song of settings line 3 and loads it into the document.
-// Throws the failures of the line 3 conversion, or "Cannot open file %s"
-// (an empty name when the index names no item).
-void restoreSong(SongChooser &selector, QTextDocument *lyrics);
+// Selects the song of settings line 3 and loads it into the document;
+// returns how it was read. Throws the failures of the line 3 conversion, or
+// "Cannot open file %s" (an empty name when the index names no item).
+LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics);
 
 // Adds a path to the selector, SongList and songlist.ini, then shows it in
-// the selector's text field (where Save writes) and loads it into the document.
-void addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics);
+// the selector's text field (where Save writes) and loads it into the
+// document; returns how it was read.
+LyricForm addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics);
 
 // The user chose the song at index: writes settings line 3, then loads
-// SongList's entry at index. Throws "List index out of bounds (%d)" when
-// SongList has no such entry, after the settings are written.
-void chooseSong(int index, QTextDocument *lyrics);
+// SongList's entry at index; returns how it was read. Throws "List index out
+// of bounds (%d)" when SongList has no such entry, after the settings are
+// written.
+LyricForm chooseSong(int index, QTextDocument *lyrics);
 
 // Empties SongList, as at start-up.
 void resetSongLibrary();

@@ -1,4 +1,5 @@
 #include "platform/key_injection.h"
+#include "support/page_down_counter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,24 +9,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-// Counts the Page Down presses and releases that reach one widget.
-struct KeyCounter : QObject
-{
-    int presses = 0, releases = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_PageDown)
-            ++presses;
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_PageDown)
-            ++releases;
-        return false;
-    }
-};
-
-} // namespace
 
 // Without an X display the page-turn key goes to the application: one press
 // and one release, and the pane scrolls one page.
@@ -73,18 +56,20 @@ private slots:
             QCOMPARE(window.focusWidget(), pane);
         }
 
-        KeyCounter counter;
+        PageDownCounter counter;
         pane->installEventFilter(&counter);
 
         injectPageDownKey();
         QVERIFY(!lastPageDownWentThroughXTest());
         QTRY_COMPARE(counter.releases, 1);
         QCOMPARE(counter.presses, 1);
+        QCOMPARE(counter.repeats, 0);
         const int onePage = pane->verticalScrollBar()->value();
         QVERIFY(onePage > 0);
         injectPageDownKey();
         QTRY_COMPARE(counter.releases, 2);
         QCOMPARE(counter.presses, 2);
+        QCOMPARE(counter.repeats, 0);
         QVERIFY(pane->verticalScrollBar()->value() > onePage);
     }
 };

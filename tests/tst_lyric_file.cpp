@@ -1,6 +1,7 @@
 #include "platform/failure.h"
 #include "store/lyric_file.h"
 #include "support/test_support.h"
+#include "ui/pane_form.h"
 
 #include <QImage>
 #include <QTextCursor>
@@ -78,7 +79,11 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding()
     QVERIFY(writeBytes(dir.filePath("song.txt"), bytes));
     QTextDocument document;
     document.setPlainText("something before");
-    loadLyricFile(path, &document);
+    // The form of the text kept beside the document, as the window keeps it.
+    PaneForm form;
+    QObject::connect(&document, &QTextDocument::contentsChange,
+                     [&](int position, int removed, int) { form.contentsChanged(&document, position, removed); });
+    form.set(&document, loadLyricFile(path, &document));
     QCOMPARE(lyricPlainText(&document), shown);
     if (edit == "<picture>") {
         QImage picture(4, 4, QImage::Format_RGB32);
@@ -94,7 +99,7 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding()
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(edit);
     }
-    saveLyricFile(path, &document);
+    saveLyricFile(path, &document, form.form());
     QCOMPARE(readBytes(dir.filePath("song.txt")), saved);
 }
 

@@ -2,6 +2,7 @@
 #include "footswitch/serial_link.h"
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
+#include "support/fake_tick_timer.h"
 #include "support/pty_switch.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
@@ -19,14 +20,6 @@
 namespace {
 
 using Micros = ScriptedLine::Micros;
-
-class SimTimer final : public TickTimerControl
-{
-public:
-    void stopTicks() override { running = false; }
-    void enableTicks() override { running = true; }
-    bool running = true;
-};
 
 // The page-turn key: notes the tick and the byte the turning read took.
 class SimKey final : public PageTurnKey
@@ -88,7 +81,7 @@ public:
     }
 
     ScriptedLine line;
-    SimTimer timer;
+    FakeTickTimer timer;
     SimKey key;
     MessageRecorder messages;
 };

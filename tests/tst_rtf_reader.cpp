@@ -96,6 +96,26 @@ bool readRtf(const QByteArray &bytes, QTextDocument *document, RtfReader *reader
     return (reader ? reader : &own)->read(&buffer, document);
 }
 
+// Serves the first `good` bytes of its data, then fails every read.
+class FailingBuffer : public QBuffer
+{
+public:
+    FailingBuffer(QByteArray *data, qint64 good) : QBuffer(data), good_(good) {}
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (pos() >= good_) {
+            setErrorString(QStringLiteral("disk gone"));
+            return -1;
+        }
+        return QBuffer::readData(out, qMin(max, good_ - pos()));
+    }
+
+private:
+    qint64 good_;
+};
+
 QString readAndDescribe(const QByteArray &bytes)
 {
     QTextDocument document;
@@ -120,6 +140,7 @@ private slots:
     void notRichText_data();
     void notRichText();
     void replacesPreviousContent();
+    void readErrorKeepsWhatWasRead();
     void plainTextFollowsThePane();
 };
 
@@ -379,6 +400,21 @@ void TestRtfReader::replacesPreviousContent()
     QVERIFY(readRtf(R"({\rtf1 new})", &document, &reader));
     QVERIFY(reader.errorString().isEmpty());
     QCOMPARE(describe(document), QString("new"));
+}
+
+// A read that fails part way is logged once; what came before it is shown.
+void TestRtfReader::readErrorKeepsWhatWasRead()
+{
+    QByteArray rtf = R"({\rtf1 first\par second\par third})";
+    const qint64 good = rtf.indexOf("third");
+    FailingBuffer input(&rtf, good);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    QTextDocument document;
+    RtfReader reader;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Reading rich text stopped after \\d+ bytes \\(disk gone\\)")));
+    QVERIFY(reader.read(&input, &document));
+    QVERIFY(reader.errorString().isEmpty());
+    QCOMPARE(describe(document), QStringLiteral("first¶second¶"));
 }
 
 // Text without a font, size or colour of its own follows the pane: its font

@@ -2,6 +2,7 @@
 #include "platform/rtf_writer.h"
 #include "store/lyric_file.h"
 #include "support/test_support.h"
+#include "ui/pane_form.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -271,8 +272,8 @@ void TestRtfWriter::saveKeepsTheSongsForm()
     const QByteArray path = QFile::encodeName(dir.filePath(name));
 
     QTextDocument loaded;
-    loadLyricFile(path, &loaded);
-    saveLyricFile(path, &loaded);
+    const LyricForm form = loadLyricFile(path, &loaded);
+    saveLyricFile(path, &loaded, form);
     const QByteArray saved = readBytes(dir.filePath(name));
     if (!original.startsWith("{\\rtf")) {
         QCOMPARE(saved, original);
@@ -292,11 +293,16 @@ void TestRtfWriter::savedDemoSongKeepsItsLook()
     QVERIFY(writeBytes(dir.filePath("auld.rtf"), fileBytes(sourceDir() + "/demo/songs/auld_lang_syne.rtf")));
     const QByteArray path = QFile::encodeName(dir.filePath("auld.rtf"));
     QTextDocument document;
-    loadLyricFile(path, &document);
+    // The form kept beside the document as the window keeps it: the typo's
+    // mending leaves it rich text.
+    PaneForm form;
+    QObject::connect(&document, &QTextDocument::contentsChange,
+                     [&](int position, int removed, int) { form.contentsChanged(&document, position, removed); });
+    form.set(&document, loadLyricFile(path, &document));
     QTextCursor typo = document.find("acquaintance");
     QVERIFY(!typo.isNull());
     typo.insertText("acquaintances");
-    saveLyricFile(path, &document);
+    saveLyricFile(path, &document, form.form());
 
     QTextDocument reloaded;
     loadLyricFile(path, &reloaded);

@@ -4,6 +4,7 @@
 #include "platform/serial_device.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
+#include "support/fake_tick_timer.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
@@ -20,14 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FakeTimer final : public TickTimerControl
-{
-public:
-    void stopTicks() override { running = false; }
-    void enableTicks() override { running = true; }
-    bool running = true;
-};
 
 // Waits without running the event loop, so no tick of a window interferes.
 void sleepMs(int ms)
@@ -367,7 +360,7 @@ private slots:
     }
 
 private:
-    FakeTimer timer_;
+    FakeTickTimer timer_;
 };
 
 QTEST_MAIN(TestSerialLink)

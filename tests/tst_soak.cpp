@@ -11,6 +11,9 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "platform/port_resolver.h"
+#include "support/long_song.h"
+#include "support/page_down_counter.h"
+#include "support/press_rules.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
@@ -63,21 +66,6 @@ qint64 echoWindowMicros(const PtySwitch::Timing &timing)
 {
     return (timing.firstByte + timing.jitter + 5 * PtySwitch::ByteTime).count() + 2'000;
 }
-
-// Counts the Page Down presses that reach the pane.
-class KeyCounter : public QObject
-{
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_PageDown)
-            ++presses;
-        return false;
-    }
-};
 
 // Names of the files changed in a folder, from inotify.
 class FolderWatch
@@ -197,14 +185,6 @@ QList<Event> gigScript(quint32 seed, int &pressCount)
 // stop it after five.
 [[maybe_unused]] const bool watchdogWidened = qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
 
-QString longSong()
-{
-    QStringList lines;
-    for (int i = 1; i <= 3'000; ++i)
-        lines << QStringLiteral("Verse line %1: la la la, the chords go round and round").arg(i);
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 } // namespace
 
 class TestSoak : public QObject
@@ -224,7 +204,7 @@ void TestSoak::fourHourGig()
     TempWorkDir dir;
     QVERIFY(dir.isValid());
     const QByteArray songPath = QFile::encodeName(dir.filePath("song.txt"));
-    QVERIFY(writeBytes(dir.filePath("song.txt"), longSong().toLatin1()));
+    QVERIFY(writeBytes(dir.filePath("song.txt"), longSong(3'000, QStringLiteral("\r\n")).toLatin1()));
     QVERIFY(writeBytes(dir.filePath("songlist.ini"), songPath + "\r\n"));
     QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "1\r\n3\r\n0\r\n"));
     const QMap<QString, QByteArray> before = folderContents(dir.path());
@@ -250,7 +230,7 @@ void TestSoak::fourHourGig()
     QTRY_VERIFY(window->RichEdit1->hasFocus());
     QVERIFY(window->RichEdit1->toPlainText().startsWith("Verse line 1:"));
     window->Timer1->start();
-    KeyCounter keys;
+    PageDownCounter keys;
     window->RichEdit1->installEventFilter(&keys);
     QCOMPARE(SwitchDelayTicks, 30);
     QCOMPARE(recorder.texts(), QStringList());
@@ -422,11 +402,11 @@ void TestSoak::fourHourGig()
                 continue;
             of.wholeProbe = true;
             const int echoTick = tickAt(bytes.first()->back);
-            const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), sentTick);
-            if (answer == turnTicks.end() || *answer > echoTick + 2) {
+            if (!probeAnswered(turnTicks, sentTick, echoTick)) {
                 ++unanswered;
+                const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), sentTick);
                 qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered; next turn at tick %d, the one before at %d",
-                         firstPressOfPart.at(p) + press, sentTick, echoTick, answer == turnTicks.end() ? -1 : *answer,
+                         firstPressOfPart.at(p) + press, sentTick, echoTick, firstTurnFrom(turnTicks, sentTick),
                          answer == turnTicks.begin() ? -1 : *(answer - 1));
             }
         }
@@ -464,7 +444,7 @@ void TestSoak::fourHourGig()
             }
             probesNeverSent += unsent;
             const int gap = turns.at(t) - turns.at(t - 1) - unsent;
-            if (gap == SwitchDelayTicks + 1 || gap == SwitchDelayTicks + 2) {
+            if (heldGapAllowed(gap, SwitchDelayTicks)) {
                 ++heldGaps;
             } else {
                 ++badHeldGaps;
@@ -504,6 +484,9 @@ void TestSoak::fourHourGig()
     setComDeviceOverride(std::nullopt);
 
     QCOMPARE(stuckLines, 0);
+    // Every turn is one first press of the key: an auto-repeat would be a
+    // turn the switch never asked for.
+    QCOMPARE(keys.repeats, 0);
     QVERIFY(pressCount >= 200);
     QCOMPARE(phantom, 0);
     QCOMPARE(lost, 0);

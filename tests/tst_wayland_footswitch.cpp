@@ -12,6 +12,8 @@
 #include "platform/key_injection.h"
 #include "platform/port_resolver.h"
 #include "platform/session_requests.h"
+#include "support/long_song.h"
+#include "support/page_down_counter.h"
 #include "support/private_bus.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
@@ -124,40 +126,6 @@ HeadlessWeston *weston = nullptr;
 QString westonFailure;
 PrivateBus *privateBus = nullptr;
 
-// Counts the Page Down presses, releases and repeats that reach the pane.
-class KeyCounter : public QObject
-{
-public:
-    int presses = 0;
-    int releases = 0;
-    int repeats = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_PageDown) {
-                if (key->isAutoRepeat())
-                    ++repeats;
-                else if (event->type() == QEvent::KeyPress)
-                    ++presses;
-                else
-                    ++releases;
-            }
-        }
-        return false;
-    }
-};
-
-QString longSong()
-{
-    QStringList lines;
-    for (int i = 1; i <= 600; ++i)
-        lines << QStringLiteral("Verse line %1: la la la, the chords go round and round").arg(i);
-    return lines.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 class TestWaylandFootSwitch : public QObject
@@ -186,7 +154,7 @@ private slots:
         QVERIFY(pty_->isValid());
         setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
         window_ = std::make_unique<TForm1>();
-        window_->RichEdit1->setPlainText(longSong());
+        window_->RichEdit1->setPlainText(longSong(600, QStringLiteral("\n")));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         window_->RichEdit1->setFocus();
@@ -212,7 +180,7 @@ private slots:
         LyricsPane *pane = window_->RichEdit1;
         QScrollBar *bar = pane->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
-        KeyCounter keys;
+        PageDownCounter keys;
         pane->installEventFilter(&keys);
         pty_->press();
         QTRY_COMPARE(keys.presses, 1);
@@ -232,7 +200,7 @@ private slots:
 
         // As far as one Page Down key moves the same song from its start.
         pane->removeEventFilter(&keys);
-        pane->setPlainText(longSong());
+        pane->setPlainText(longSong(600, QStringLiteral("\n")));
         QCOMPARE(bar->value(), 0);
         QTest::keyPress(pane, Qt::Key_PageDown);
         QCOMPARE(turned, bar->value());

@@ -2,53 +2,20 @@
 #include "footswitch/serial_link.h"
 #include "platform/key_injection.h"
 #include "platform/port_resolver.h"
+#include "support/long_song.h"
+#include "support/page_down_counter.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
 #include "support/x11_keys.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 
-#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-// Counts the Page Down presses and releases that reach the pane.
-class KeyCounter : public QObject
-{
-public:
-    int presses = 0;
-    int releases = 0;
-    int repeats = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_PageDown) {
-                if (key->isAutoRepeat())
-                    ++repeats;
-                else if (event->type() == QEvent::KeyPress)
-                    ++presses;
-                else
-                    ++releases;
-            }
-        }
-        return false;
-    }
-};
-
-QString longSong()
-{
-    QStringList lines;
-    for (int i = 1; i <= 600; ++i)
-        lines << QStringLiteral("Verse line %1: la la la, the chords go round and round").arg(i);
-    return lines.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -62,13 +29,18 @@ class TestX11FootSwitch : public QObject
 private slots:
     void init()
     {
+        // The window reads cfg.cfg and songlist.ini from the current folder:
+        // an empty one of its own, whatever lies where the test was started.
+        work_ = std::make_unique<TempWorkDir>();
+        QVERIFY(work_->isValid());
         resetProgramState();
-        keys_.presses = keys_.releases = keys_.repeats = 0;
+        keys_.clear();
     }
     void cleanup()
     {
         window_.reset();
         pty_.reset();
+        work_.reset();
         setComDeviceOverride(std::nullopt);
     }
 
@@ -140,7 +112,7 @@ private:
         QVERIFY(pty_->isValid());
         setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
         window_ = std::make_unique<TForm1>();
-        window_->RichEdit1->setPlainText(longSong());
+        window_->RichEdit1->setPlainText(longSong(600, QStringLiteral("\n")));
         window_->show();
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -157,8 +129,9 @@ private:
         pty_->release();
     }
 
+    std::unique_ptr<TempWorkDir> work_;
     MessageRecorder recorder_;
-    KeyCounter keys_;
+    PageDownCounter keys_;
     std::unique_ptr<PtySwitch> pty_;
     std::unique_ptr<TForm1> window_;
 };

@@ -34,13 +34,13 @@ void TForm1::AddToLibrary1Click(QObject *)
     if (!OpenDialog1->execute())
         return;
     SelectorChooser chooser(ComboBox1);
-    addToLibrary(OpenDialog1->fileName(), chooser, RichEdit1->document());
+    paneForm_.set(RichEdit1->document(), addToLibrary(OpenDialog1->fileName(), chooser, RichEdit1->document()));
     RichEdit1->showFromStart();
 }
 
 void TForm1::ComboBox1Click(QObject *)
 {
-    chooseSong(ComboBox1->currentIndex(), RichEdit1->document());
+    paneForm_.set(RichEdit1->document(), chooseSong(ComboBox1->currentIndex(), RichEdit1->document()));
     RichEdit1->showFromStart();
     RichEdit1->setFocus();
 }
@@ -50,9 +50,9 @@ void TForm1::Save1Click(QObject *)
     // The help or contact page, as the program put it there, would replace
     // the song the selector still names: nothing to save until the player
     // types into it.
-    if (holdsProgramPage(RichEdit1->document()))
+    if (paneForm_.holdsProgramPage())
         return;
-    saveLyricFile(ComboBox1->textPath(), RichEdit1->document());
+    saveLyricFile(ComboBox1->textPath(), RichEdit1->document(), paneForm_.form());
 }
 
 // Loads songlist.ini into SongList and the selector, when the file exists.
@@ -79,6 +79,6 @@ bool TForm1::SettingsRead()
 void TForm1::SongRestore()
 {
     SelectorChooser chooser(ComboBox1);
-    restoreSong(chooser, RichEdit1->document());
+    paneForm_.set(RichEdit1->document(), restoreSong(chooser, RichEdit1->document()));
     RichEdit1->showFromStart();
 }

@@ -1,4 +1,3 @@
-#include "store/lyric_file.h"
 #include "ui/help_pages.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -18,6 +17,16 @@ void clearPane(LyricsPane *pane)
 
 } // namespace
 
+// The page now in the pane is the program's, not the song: Save leaves the
+// song alone until the player types into it.
+void TForm1::MarkProgramPage()
+{
+    // Undo would take the page back out and leave an empty pane that counts
+    // as the player's text, which Save would then write over the song.
+    RichEdit1->document()->clearUndoRedoStacks();
+    paneForm_.set(RichEdit1->document(), {LyricForm::ProgramPage, TextEncoding::Utf8});
+}
+
 void TForm1::Help1Click(QObject *)
 {
     const QStringList lines = helpPageLines();
@@ -33,8 +42,7 @@ void TForm1::Help1Click(QObject *)
     }
     cursor.endEditBlock();
     RichEdit1->setUpdatesEnabled(true);
-    // The page is the program's, not the song: Save leaves the song alone.
-    markProgramPage(RichEdit1->document());
+    MarkProgramPage();
     RichEdit1->showFromStart();
 }
 
@@ -44,7 +52,7 @@ void TForm1::Contact1Click(QObject *)
     QTextCursor cursor(RichEdit1->document());
     cursor.insertText(contactLine());
     cursor.insertBlock();
-    markProgramPage(RichEdit1->document());
+    MarkProgramPage();
     // The caret stays behind the inserted line; the view keeps the top.
     RichEdit1->setTextCursor(cursor);
 }

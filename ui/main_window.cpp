@@ -81,6 +81,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    // The pane's document outlives paneForm_ by a moment while the widgets
+    // are taken down: no change of its contents may reach it then.
+    if (RichEdit1)
+        disconnect(RichEdit1->document(), nullptr, this, nullptr);
     DetachFootSwitch();
     if (Form1 == this)
         Form1 = nullptr;
@@ -111,6 +115,8 @@ void TForm1::buildLayout()
     RichEdit1->setGeometry(paneBounds_);
     RichEdit1->setPaneFont(layoutPaneFont());
     RichEdit1->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { RichEdit1KeyDown(RichEdit1, key, shift); };
+    connect(RichEdit1->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int) { paneForm_.contentsChanged(RichEdit1->document(), position, removed); });
 
     ComboBox1 = new SongSelector(content_);
     ComboBox1->setGeometry(8, 8, 609, 21);

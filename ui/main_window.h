@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pane_form.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 
@@ -113,6 +115,7 @@ private:
     void LibraryLoad();
     bool SettingsRead();
     void SongRestore();
+    void MarkProgramPage();
     void StartUpPortStep();
 
     void buildLayout();
@@ -133,6 +136,8 @@ private:
     // Timer1 as the foot-switch link sees it, and the key the detector presses.
     std::unique_ptr<TickTimerControl> linkTimer_;
     std::unique_ptr<PageTurnKey> pageTurnKey_;
+    // How the text in RichEdit1 came there: what Save writes it as.
+    PaneForm paneForm_;
 };
 
 // The one main window, from the moment its construction begins; null before,

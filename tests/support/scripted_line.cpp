@@ -1,4 +1,5 @@
 #include "scripted_line.h"
+#include "press_rules.h"
 
 #include <algorithm>
 
@@ -148,8 +149,7 @@ PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &t
             continue;
         whole[press] = true;
         const int echoTick = ScriptedLine::tickOf(probe.bytes[0].arrival);
-        const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), probe.tick);
-        if (answer == turnTicks.end() || *answer > echoTick + 2)
+        if (!probeAnswered(turnTicks, probe.tick, echoTick))
             ++verdict.unanswered;
         if (!sentIntoDelay(probe))
             heard[press] = true;
@@ -166,12 +166,12 @@ PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &t
         }
         for (qsizetype i = 1; i < own.size(); ++i) {
             const int gap = own.at(i) - own.at(i - 1);
-            if (gap == delayTicks + 1)
-                ++verdict.heldGapsOfDPlus1;
-            else if (gap == delayTicks + 2)
-                ++verdict.heldGapsOfDPlus2;
-            else
+            if (!heldGapAllowed(gap, delayTicks))
                 ++verdict.badHeldGaps;
+            else if (gap == delayTicks + 1)
+                ++verdict.heldGapsOfDPlus1;
+            else
+                ++verdict.heldGapsOfDPlus2;
         }
         const ScriptedLine::Press &press = line.presses.at(p);
         for (const ScriptedTurn &turn : turns) {

@@ -1,0 +1,21 @@
+#include "ui/pane_form.h"
+
+#include <QTextDocument>
+
+void PaneForm::set(const QTextDocument *document, const LyricForm &form)
+{
+    form_ = form;
+    length_ = document->characterCount();
+    pageText_ = form.kind == LyricForm::ProgramPage ? document->toRawText() : QString();
+}
+
+void PaneForm::contentsChanged(const QTextDocument *document, int position, int removed)
+{
+    if (position == 0 && removed > 0 && removed >= length_)
+        form_ = LyricForm();
+    length_ = document->characterCount();
+    if (form_.kind == LyricForm::ProgramPage && document->toRawText() != pageText_) {
+        form_ = LyricForm();
+        pageText_.clear();
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/lyric_file.h"
+
+#include <QString>
+
+class QTextDocument;
+
+// How the text the lyrics pane shows came there, kept by the window beside
+// the pane: set where a song is loaded or a program page shown, handed to
+// Save, which writes the song back in the form it was read in. The window
+// passes it every change of the pane's contents: a change that replaces the
+// whole text (another load, text put there from elsewhere, all of it selected
+// and typed over) makes it text from elsewhere, which Save writes as UTF-8;
+// edits keep it. A program page becomes the player's text once its text
+// changes; a new font or colour leaves it the program's.
+class PaneForm
+{
+public:
+    // The text now in `document` came there as `form`.
+    void set(const QTextDocument *document, const LyricForm &form);
+    // The document's contentsChange: `removed` characters from `position`.
+    void contentsChanged(const QTextDocument *document, int position, int removed);
+
+    const LyricForm &form() const { return form_; }
+    // True while the pane shows a program page whose text nobody edited.
+    bool holdsProgramPage() const { return form_.kind == LyricForm::ProgramPage; }
+
+private:
+    LyricForm form_;
+    int length_ = 0; // the document's character count after the last change
+    QString pageText_; // the program page's text as shown
+};
