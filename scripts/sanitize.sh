@@ -15,9 +15,11 @@ cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$build" -j "$(nproc)"
 
 # Every process a test starts (the program itself included) inherits these.
-# No leak is suppressed: the suite runs clean without any.
+# Only the Wayland client library's blocks left at exit are suppressed
+# (scripts/lsan.supp); every leak of ours fails the run.
 ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+LSAN_OPTIONS="suppressions=$chordlamp_root/scripts/lsan.supp:print_suppressions=0"
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export ASAN_OPTIONS UBSAN_OPTIONS
+export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
