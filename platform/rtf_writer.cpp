@@ -77,7 +77,7 @@ void appendHexByte(QByteArray &out, unsigned char byte)
     out.append(digits[byte & 0xF]);
 }
 
-// Bytes of a font name: printable ASCII as itself, the three RTF specials
+// Bytes of a font name: printable ASCII as itself, the three characters RTF reserves
 // escaped, anything else as \'hh.
 void appendNameBytes(QByteArray &out, QByteArrayView bytes)
 {

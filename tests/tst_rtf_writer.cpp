@@ -148,7 +148,7 @@ void TestRtfWriter::roundTripKeepsTheDocument_data()
         << QByteArray("{\\rtf1 \\u-10179?\\u-8704?\\u8364?\\u-1?\\uc0\\u12354 x}");
     QTest::newRow("boundary: control characters")
         << QByteArray("{\\rtf1 a\\u1?b\\u0?c\\'1fd\\u127?}");
-    QTest::newRow("boundary: font names with specials and beyond Windows-1252")
+    QTest::newRow("boundary: font names with reserved characters and beyond Windows-1252")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 A\\{b\\}c\\\\d\\'e9;}{\\f1\\cpg65001 \\'e2\\'82\\'ac\\'d0\\'96;}}"
                       "{\\f0 one}{\\f1 two}}");
     QTest::newRow("boundary: empty document") << QByteArray("{\\rtf1}");
@@ -197,7 +197,7 @@ void TestRtfWriter::writesWhatTheTextNeeds_data()
         << "{\\rtf1{\\fonttbl{\\f0\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(100) + ";}}{\\f0 x}}"
         << QByteArrayList{"\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(85) + ";}"}
         << QByteArrayList{"\\'ef\\'bf\\'bd"};
-    QTest::newRow("boundary: RTF specials escaped")
+    QTest::newRow("boundary: characters RTF reserves are escaped")
         << QByteArray("{\\rtf1 \\{x\\}\\\\}") << QByteArrayList{"\\{x\\}\\\\"} << QByteArrayList{};
 }
 
