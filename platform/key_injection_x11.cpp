@@ -7,7 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-bool injectPageDownThroughXTest()
+bool clickKeyThroughXTest(unsigned long keysym)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
@@ -18,11 +18,16 @@ bool injectPageDownThroughXTest()
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
         return false;
-    const KeyCode code = XKeysymToKeycode(display, XK_Next);
+    const KeyCode code = XKeysymToKeycode(display, keysym);
     if (code == 0)
         return false;
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+bool injectPageDownThroughXTest()
+{
+    return clickKeyThroughXTest(XK_Next);
 }

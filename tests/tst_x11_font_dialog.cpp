@@ -4,7 +4,7 @@
 // focus sits inside it.
 
 #include "support/test_support.h"
-#include "support/x11_keys.h"
+#include "platform/key_injection_x11.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 bool pageDownHeldOnDisplay()
@@ -16,19 +15,4 @@ bool pageDownHeldOnDisplay()
     XQueryKeymap(display, keys);
     const KeyCode code = XKeysymToKeycode(display, XK_Next);
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
-}
-
-bool clickKeyThroughXTest(unsigned long keysym)
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return false;
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    if (code == 0)
-        return false;
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XFlush(display);
-    return true;
 }
