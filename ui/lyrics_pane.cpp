@@ -59,6 +59,52 @@ std::size_t lineOfCursor(const std::vector<VisualLine> &lines, const QTextCursor
     return 0;
 }
 
+// The scroll value that shows whole lines one page below or above value, in
+// a view `height` high that scrolls no further than `maximum`.
+int pageTop(const std::vector<VisualLine> &lines, bool down, int value, int height, int maximum)
+{
+    if (lines.empty())
+        return value;
+    if (down) {
+        // The first line below the top that is not wholly in view becomes the
+        // top line. A line taller than the pane still moves the view on.
+        const auto next = std::find_if(lines.begin(), lines.end(), [&](const VisualLine &line) {
+            return line.top > value && line.bottom > value + height;
+        });
+        if (next == lines.end())
+            return value;
+        if (next->top <= maximum)
+            return next->top;
+        // The last page cannot put that line at the top: show the end with a
+        // whole line at the top, repeating lines already seen rather than
+        // cutting one.
+        int top = -1;
+        for (const VisualLine &line : lines) {
+            if (line.top > value && line.top <= maximum)
+                top = line.top;
+        }
+        return top >= 0 ? top : maximum;
+    }
+    if (value <= 0)
+        return 0;
+    // The line just above the top becomes the bottom line, and the top line
+    // is the highest one that still leaves it wholly in view.
+    const auto above = std::find_if(lines.rbegin(), lines.rend(),
+                                    [&](const VisualLine &line) { return line.top < value; });
+    if (above == lines.rend())
+        return 0;
+    int top = above->top;
+    for (const VisualLine &line : lines) {
+        if (line.top >= above->bottom - height) {
+            top = std::min(top, line.top);
+            break;
+        }
+    }
+    if (top <= lines.front().top)
+        return 0;
+    return top;
+}
+
 } // namespace
 
 LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
@@ -154,63 +200,17 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
-int LyricsPane::pageTop(bool down, int value) const
-{
-    const std::vector<VisualLine> lines = visualLines(document());
-    const int height = viewport()->height();
-    const int maximum = verticalScrollBar()->maximum();
-    if (lines.empty())
-        return value;
-    if (down) {
-        // The first line below the top that is not wholly in view becomes the
-        // top line. A line taller than the pane still moves the view on.
-        const auto next = std::find_if(lines.begin(), lines.end(), [&](const VisualLine &line) {
-            return line.top > value && line.bottom > value + height;
-        });
-        if (next == lines.end())
-            return value;
-        if (next->top <= maximum)
-            return next->top;
-        // The last page cannot put that line at the top: show the end with a
-        // whole line at the top, repeating lines already seen rather than
-        // cutting one.
-        int top = -1;
-        for (const VisualLine &line : lines) {
-            if (line.top > value && line.top <= maximum)
-                top = line.top;
-        }
-        return top >= 0 ? top : maximum;
-    }
-    if (value <= 0)
-        return 0;
-    // The line just above the top becomes the bottom line, and the top line
-    // is the highest one that still leaves it wholly in view.
-    const auto above = std::find_if(lines.rbegin(), lines.rend(),
-                                    [&](const VisualLine &line) { return line.top < value; });
-    if (above == lines.rend())
-        return 0;
-    int top = above->top;
-    for (const VisualLine &line : lines) {
-        if (line.top >= above->bottom - height) {
-            top = std::min(top, line.top);
-            break;
-        }
-    }
-    if (top <= lines.front().top)
-        return 0;
-    return top;
-}
-
 void LyricsPane::turnPage(bool down, bool select)
 {
+    const std::vector<VisualLine> lines = visualLines(document());
     QScrollBar *bar = verticalScrollBar();
+    const int height = viewport()->height();
     const int before = bar->value();
-    bar->setValue(pageTop(down, before));
+    bar->setValue(pageTop(lines, down, before, height, bar->maximum()));
     const int after = bar->value();
 
     // The caret moves with the page and keeps its column; it lands on a line
     // wholly in view, so showing it does not scroll the pane again.
-    const std::vector<VisualLine> lines = visualLines(document());
     if (lines.empty())
         return;
     QTextCursor cursor = textCursor();
@@ -231,7 +231,6 @@ void LyricsPane::turnPage(bool down, bool select)
         while (to + 1 < lines.size() && lines[to + 1].top <= y)
             ++to;
     }
-    const int height = viewport()->height();
     std::size_t first = 0;
     while (first + 1 < lines.size() && lines[first].top < after)
         ++first;

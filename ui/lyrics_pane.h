@@ -40,8 +40,6 @@ protected:
 
 private:
     void showSelection(bool visible);
-    // The scroll value that shows whole lines one page below or above value.
-    int pageTop(bool down, int value) const;
     // Lets the view scroll on until the last line is the top line, so the
     // last page turn too starts with a line nobody has seen yet.
     void allowLastLineAtTop(int maximum);
