@@ -344,10 +344,7 @@ void TForm1::settleLayout()
     if (!frame.isNull() && !sizeChosen)
         applyStartSize(frame);
     layoutSettled_ = true;
-    if (outerWidth() != PreviousWidth)
-        guarded([this] { FormResize(this); });
-    else
-        fitPaneToClientArea();
+    checkOuterWidth();
 }
 
 // The window is 640 x 480 with its frame when the client area left inside
