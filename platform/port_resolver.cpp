@@ -5,7 +5,6 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <tuple>
 
 namespace {
@@ -47,8 +46,9 @@ QStringList systemConsoleNames()
     QFile consoles(QStringLiteral("/proc/consoles"));
     if (consoles.open(QIODevice::ReadOnly))
         return consoleNamesFrom(consoles.readAll());
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true)) {
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
         qWarning("Cannot read /proc/consoles (%s); a port serving as the system console is no longer left out of COM1..COM4",
                  qPrintable(consoles.errorString()));
     }

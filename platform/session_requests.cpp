@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <array>
 #include <deque>
 #include <functional>
 
@@ -106,9 +107,9 @@ struct SessionManager
 };
 
 // In order of preference, when more than one is on the bus.
-const SessionManager &sessionManager(int index)
+const std::array<SessionManager, 3> &sessionManagers()
 {
-    static const SessionManager managers[] = {
+    static const std::array<SessionManager, 3> managers = {{
         // Mode 1: log out without a confirmation dialog, not forced. The mode
         // is unsigned; a signed one is refused there.
         {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "Logout",
@@ -119,10 +120,9 @@ const SessionManager &sessionManager(int index)
         // show_dialog = false, allow_save = true
         {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager", "Logout",
          {QVariant::fromValue(false), QVariant::fromValue(true)}},
-    };
-    return managers[index];
+    }};
+    return managers;
 }
-constexpr int sessionManagerCount = 3;
 
 // One question to the bus daemon (which names are owned now) picks the
 // session manager, instead of one blocking question per candidate.
@@ -136,8 +136,7 @@ void logOff(Done done)
     whenAnswered(QStringLiteral("org.freedesktop.DBus.ListNames"), bus.asyncCall(busDaemonCall(QStringLiteral("ListNames"))),
                  [bus, done = std::move(done)](const QDBusPendingCall &call) {
                      const QStringList names = QDBusPendingReply<QStringList>(call).value();
-                     for (int i = 0; i < sessionManagerCount; ++i) {
-                         const SessionManager &manager = sessionManager(i);
+                     for (const SessionManager &manager : sessionManagers()) {
                          if (!names.contains(QLatin1String(manager.service)))
                              continue;
                          sendCall(bus, QLatin1String(manager.service), QLatin1String(manager.path),
