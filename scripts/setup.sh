@@ -2,12 +2,17 @@
 # missing (with sudo when not root) and builds the project in Release.
 #   chordlamp_setup <build-dir> [extra packages...]
 
-chordlamp_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev xvfb xauth fonts-liberation dbus-daemon"
+# What building the program takes, and what making its Debian package adds
+# (dpkg-buildflags and dpkg-shlibdeps; `file`, which CPack needs for the latter).
+chordlamp_build_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev"
+chordlamp_package_packages="dpkg-dev file"
+chordlamp_packages="$chordlamp_build_packages xvfb xauth fonts-liberation dbus-daemon"
 
 # What the tests need beyond the build: the desktop file checks, two real
 # window managers with different title bars and a tool that maximises from a
-# test, and a headless Wayland compositor with Qt's Wayland client plugin.
-chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl weston qt6-wayland"
+# test, a headless Wayland compositor with Qt's Wayland client plugin, and
+# what builds the Debian package and checks it (lintian, man for the manual page).
+chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl weston qt6-wayland $chordlamp_package_packages lintian man-db"
 
 chordlamp_install_missing() {
     missing=""
