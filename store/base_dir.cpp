@@ -1,10 +1,43 @@
 #include "store/base_dir.h"
 
 #include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 QByteArray BaseDir;
+
+namespace {
+
+bool menuFolderInUse = false;
+
+QByteArray homeDirectory()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+            home = entry->pw_dir;
+    }
+    while (home.size() > 1 && home.endsWith('/'))
+        home.chop(1);
+    return home;
+}
+
+// mkdir -p with the folders it makes private to the user, as the XDG base
+// directory rules ask.
+void makeFolders(const QByteArray &path)
+{
+    for (qsizetype slash = path.indexOf('/', 1); ; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash < 0 ? path : path.left(slash);
+        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (slash < 0)
+            return;
+    }
+}
+
+} // namespace
 
 QByteArray currentDirectory()
 {
@@ -30,9 +63,33 @@ void appendBaseDirSeparator()
 void resetBaseDir()
 {
     BaseDir = currentDirectory();
+    menuFolderInUse = false;
+}
+
+QByteArray menuBaseDir()
+{
+    QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (!config.startsWith('/'))
+        config = homeDirectory() + "/.config";
+    while (config.size() > 1 && config.endsWith('/'))
+        config.chop(1);
+    return config == "/" ? QByteArray("/chordlamp") : config + "/chordlamp";
+}
+
+void useMenuBaseDir()
+{
+    BaseDir = menuBaseDir();
+    makeFolders(BaseDir);
+    menuFolderInUse = true;
+}
+
+bool baseDirIsMenuFolder()
+{
+    return menuFolderInUse;
 }
 
 void clearBaseDir()
 {
     BaseDir.clear();
+    menuFolderInUse = false;
 }

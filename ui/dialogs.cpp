@@ -1,6 +1,9 @@
 #include "ui/dialogs.h"
 
+#include "store/base_dir.h"
+
 #include <QColorDialog>
+#include <QDir>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -18,15 +21,24 @@ OpenDialog::OpenDialog(QWidget *owner) : QObject(owner), owner_(owner)
     setObjectName(QStringLiteral("OpenDialog1"));
 }
 
+QStringList OpenDialog::nameFilters()
+{
+    return {QStringLiteral("text (*.txt)"), QStringLiteral("rich text (*.rtf)"), QStringLiteral("all files (*)")};
+}
+
 bool OpenDialog::execute()
 {
     QFileDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("text (*.txt)"));
+    dialog.setNameFilters(nameFilters());
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setSizeGripEnabled(true);
+    // Started from the menu, the program's own folder is a hidden one under
+    // the configuration folder; the player's songs are in the home folder.
+    if (baseDirIsMenuFolder())
+        dialog.setDirectory(QDir::home());
     if (!fileName_.isEmpty())
         dialog.selectFile(QFile::decodeName(fileName_));
     active_ = &dialog;

@@ -5,19 +5,24 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QDialog;
 
-// The file-open dialog of Add To Library: the single filter "text" matching
-// "*.txt", no requirement that the chosen file exist, resizable, and it shows
-// the file chosen last in this run. The dialog itself is built when first run.
+// The file-open dialog of Add To Library: the filters "text" (*.txt), "rich
+// text" (*.rtf) and "all files", no requirement that the chosen file exist,
+// resizable, and it shows the file chosen last in this run; before that, the
+// current folder, or the home folder when the program keeps its files in the
+// menu's folder. The dialog itself is built when first run.
 class OpenDialog : public QObject
 {
     Q_OBJECT
 public:
     explicit OpenDialog(QWidget *owner);
 
+    // The dialog's filters, in the order it offers them; the first is in force.
+    static QStringList nameFilters();
     // Runs the dialog modally; true when the user chose a file.
     bool execute();
     // The full path of the file chosen last, as raw bytes.

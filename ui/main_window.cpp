@@ -10,13 +10,16 @@
 #include "ui/lyrics_pane.h"
 #include "ui/song_selector.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
@@ -44,6 +47,21 @@ QFont layoutPaneFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(19);
     return font;
+}
+
+// Opens the menu bar for the arrow keys, as a tap of Alt alone does: Qt's
+// menu bar takes the keyboard only on that tap (an Alt that reaches the
+// focused control unclaimed, then its release), so F10 hands it one. A key
+// event of a modifier key reports that modifier flipped, as X11 does, so the
+// press is made without it.
+void tapAlt(QWidget *focus)
+{
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    press.ignore();
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    release.ignore();
+    QCoreApplication::sendEvent(focus, &release);
 }
 
 constexpr int LayoutWidth = 640;
@@ -154,34 +172,48 @@ void TForm1::buildMenu()
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
 
+    // Every entry opens from the keyboard: Alt and the underlined letter on
+    // the bar, then the underlined letter or digit, or the arrows and Enter,
+    // in a submenu. The "&" only marks that letter; the captions read as
+    // before. The ports take their digits (C is the bar's, and all four
+    // begin with it).
     auto wire = [this](QAction *item, const char *name, void (TForm1::*handler)(QObject *)) {
         item->setObjectName(QString::fromLatin1(name));
         connect(item, &QAction::triggered, this, [this, item, handler] { guarded([&] { (this->*handler)(item); }); });
         return item;
     };
 
-    AddToLibrary1 = wire(MainMenu1->addAction(QStringLiteral("Add To Library")), "AddToLibrary1", &TForm1::AddToLibrary1Click);
-    Save1 = wire(MainMenu1->addAction(QStringLiteral("Save")), "Save1", &TForm1::Save1Click);
-    Font1 = wire(MainMenu1->addAction(QStringLiteral("Font")), "Font1", &TForm1::Font1Click);
+    AddToLibrary1 = wire(MainMenu1->addAction(QStringLiteral("&Add To Library")), "AddToLibrary1", &TForm1::AddToLibrary1Click);
+    Save1 = wire(MainMenu1->addAction(QStringLiteral("&Save")), "Save1", &TForm1::Save1Click);
+    Font1 = wire(MainMenu1->addAction(QStringLiteral("&Font")), "Font1", &TForm1::Font1Click);
 
-    SelectComPort1 = MainMenu1->addMenu(QStringLiteral("Select Com Port"));
+    SelectComPort1 = MainMenu1->addMenu(QStringLiteral("Select &Com Port"));
     SelectComPort1->setObjectName(QStringLiteral("SelectComPort1"));
-    NOCOMSWITCH1 = wire(SelectComPort1->addAction(QStringLiteral("NO COM SWITCH")), "NOCOMSWITCH1", &TForm1::NOCOMSWITCH1Click);
-    Com11 = wire(SelectComPort1->addAction(QStringLiteral("COM1")), "Com11", &TForm1::Com11Click);
-    COM21 = wire(SelectComPort1->addAction(QStringLiteral("COM2")), "COM21", &TForm1::COM21Click);
-    COM31 = wire(SelectComPort1->addAction(QStringLiteral("COM3")), "COM31", &TForm1::COM31Click);
-    COM41 = wire(SelectComPort1->addAction(QStringLiteral("COM4")), "COM41", &TForm1::COM41Click);
+    NOCOMSWITCH1 = wire(SelectComPort1->addAction(QStringLiteral("&NO COM SWITCH")), "NOCOMSWITCH1", &TForm1::NOCOMSWITCH1Click);
+    Com11 = wire(SelectComPort1->addAction(QStringLiteral("COM&1")), "Com11", &TForm1::Com11Click);
+    COM21 = wire(SelectComPort1->addAction(QStringLiteral("COM&2")), "COM21", &TForm1::COM21Click);
+    COM31 = wire(SelectComPort1->addAction(QStringLiteral("COM&3")), "COM31", &TForm1::COM31Click);
+    COM41 = wire(SelectComPort1->addAction(QStringLiteral("COM&4")), "COM41", &TForm1::COM41Click);
 
-    SwitchDelay1 = MainMenu1->addMenu(QStringLiteral("Switch Delay"));
+    SwitchDelay1 = MainMenu1->addMenu(QStringLiteral("Switch &Delay"));
     SwitchDelay1->setObjectName(QStringLiteral("SwitchDelay1"));
-    N1Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("1 Sec.")), "N1Sec1", &TForm1::N1Sec1Click);
-    N2Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("2 Sec.")), "N2Sec1", &TForm1::N2Sec1Click);
-    N3Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("3 Sec.")), "N3Sec1", &TForm1::N3Sec1Click);
-    N4Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("4 Sec")), "N4Sec1", &TForm1::N4Sec1Click);
-    N5Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("5 Sec.")), "N5Sec1", &TForm1::N5Sec1Click);
+    N1Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("&1 Sec.")), "N1Sec1", &TForm1::N1Sec1Click);
+    N2Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("&2 Sec.")), "N2Sec1", &TForm1::N2Sec1Click);
+    N3Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("&3 Sec.")), "N3Sec1", &TForm1::N3Sec1Click);
+    N4Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("&4 Sec")), "N4Sec1", &TForm1::N4Sec1Click);
+    N5Sec1 = wire(SwitchDelay1->addAction(QStringLiteral("&5 Sec.")), "N5Sec1", &TForm1::N5Sec1Click);
 
-    Help1 = wire(MainMenu1->addAction(QStringLiteral("Help")), "Help1", &TForm1::Help1Click);
-    Contact1 = wire(MainMenu1->addAction(QStringLiteral("Contact")), "Contact1", &TForm1::Contact1Click);
+    Help1 = wire(MainMenu1->addAction(QStringLiteral("&Help")), "Help1", &TForm1::Help1Click);
+    Contact1 = wire(MainMenu1->addAction(QStringLiteral("C&ontact")), "Contact1", &TForm1::Contact1Click);
+
+    // F10 opens the menu bar, as on most desktops; F10 again, or Escape,
+    // gives the keyboard back to the control that had it.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        tapAlt(focus && focus->window() == this ? focus : this);
+    });
 }
 
 void TForm1::FormCreate(QObject *)
