@@ -201,13 +201,14 @@ void MainWindowTest::menuTree()
         QStringList submenu;
     };
     const QList<Entry> expected = {
-        {"Add To Library", "AddToLibrary1", {}},
-        {"Save", "Save1", {}},
-        {"Font", "Font1", {}},
-        {"Select Com Port", "SelectComPort1", {"NO COM SWITCH", "COM1", "COM2", "COM3", "COM4"}},
-        {"Switch Delay", "SwitchDelay1", {"1 Sec.", "2 Sec.", "3 Sec.", "4 Sec", "5 Sec."}},
-        {"Help", "Help1", {}},
-        {"Contact", "Contact1", {}},
+        // "&" marks the letter Alt opens it with (underlined, never shown as "&").
+        {"&Add To Library", "AddToLibrary1", {}},
+        {"&Save", "Save1", {}},
+        {"&Font", "Font1", {}},
+        {"Select &Com Port", "SelectComPort1", {"&NO COM SWITCH", "COM&1", "COM&2", "COM&3", "COM&4"}},
+        {"Switch &Delay", "SwitchDelay1", {"&1 Sec.", "&2 Sec.", "&3 Sec.", "&4 Sec", "&5 Sec."}},
+        {"&Help", "Help1", {}},
+        {"C&ontact", "Contact1", {}},
     };
     const QList<QAction *> bar = window_->MainMenu1->actions();
     QCOMPARE(bar.size(), expected.size());

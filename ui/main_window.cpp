@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -63,6 +64,37 @@ void tapAlt(QWidget *focus)
     release.ignore();
     QCoreApplication::sendEvent(focus, &release);
 }
+
+// Escape in an open submenu closes it; Qt then leaves the menu bar holding
+// the keyboard, where the foot switch's Page Down would be lost. The bar is
+// told Escape too, which gives the keyboard back to the control that had it
+// (the lyrics pane). Neither Escape reaches the pane itself.
+class MenuEscape : public QObject
+{
+public:
+    MenuEscape(QMenuBar *bar, QObject *parent) : QObject(parent), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            QPointer<QMenuBar> bar = bar_;
+            QMetaObject::invokeMethod(
+                bar_,
+                [bar] {
+                    if (bar && bar->hasFocus()) {
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(bar, &escape);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMenuBar *bar_;
+};
 
 constexpr int LayoutWidth = 640;
 constexpr int LayoutHeight = 480;
@@ -205,6 +237,9 @@ void TForm1::buildMenu()
 
     Help1 = wire(MainMenu1->addAction(QStringLiteral("&Help")), "Help1", &TForm1::Help1Click);
     Contact1 = wire(MainMenu1->addAction(QStringLiteral("C&ontact")), "Contact1", &TForm1::Contact1Click);
+
+    for (QMenu *menu : {SelectComPort1, SwitchDelay1})
+        menu->installEventFilter(new MenuEscape(MainMenu1, menu));
 
     // F10 opens the menu bar, as on most desktops; F10 again, or Escape,
     // gives the keyboard back to the control that had it.

@@ -1,0 +1,44 @@
+#include "x11_key_chord.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <vector>
+
+// X11 headers last: they define KeyPress, None and friends.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+bool pressChordThroughXTest(std::initializer_list<unsigned long> keysyms)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    std::vector<KeyCode> codes;
+    for (unsigned long keysym : keysyms) {
+        const KeyCode code = XKeysymToKeycode(display, keysym);
+        if (code == 0)
+            return false;
+        codes.push_back(code);
+    }
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool pressChordsThroughXTest(std::initializer_list<std::initializer_list<unsigned long>> chords)
+{
+    for (auto chord : chords) {
+        if (!pressChordThroughXTest(chord))
+            return false;
+        // Each key reaches the program, and a menu it opens shows, before the next.
+        QTest::qWait(150);
+    }
+    return true;
+}
