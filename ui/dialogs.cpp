@@ -35,10 +35,13 @@ bool OpenDialog::execute()
     dialog.setNameFilters(nameFilters());
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setSizeGripEnabled(true);
-    // Started from the menu, the program's own folder is a hidden one under
-    // the configuration folder; the player's songs are in the home folder.
+    // It opens in the start folder, where a player keeps a gig's songs with
+    // its library. Started from the menu, the program's folder is a hidden
+    // one under the configuration folder: the songs are in the home folder.
     if (baseDirIsMenuFolder())
         dialog.setDirectory(QDir::home());
+    else if (!BaseDir.isEmpty())
+        dialog.setDirectory(QFile::decodeName(BaseDir));
     if (!fileName_.isEmpty())
         dialog.selectFile(QFile::decodeName(fileName_));
     active_ = &dialog;
