@@ -17,6 +17,7 @@
 
 // X11 headers last: they define names Qt uses.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -94,6 +95,20 @@ public:
         XSync(display_, False);
         QTest::qWait(200);
         return true;
+    }
+
+    // The class of the shown window with this caption (WM_CLASS), which a
+    // dock matches with a desktop entry's StartupWMClass.
+    QByteArray windowClass(const QByteArray &caption)
+    {
+        XClassHint hint = {};
+        const Window window = find(caption, false);
+        if (!window || !XGetClassHint(display_, window, &hint))
+            return QByteArray();
+        const QByteArray name = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return name;
     }
 
     bool type(const QByteArray &text)
@@ -197,6 +212,9 @@ void X11MenuEntryTest::firstStartKeepsItsFiles()
     QVERIFY(keyboard.focus("Chordlamp"));
     QVERIFY(keyboard.chord({XK_Return}));
     QVERIFY(keyboard.focus("Chordlamp V1.0"));
+    QSettings entry(qEnvironmentVariable("CHORDLAMP_SOURCE_DIR") + "/data/org.chordlamp.Chordlamp.desktop",
+                    QSettings::IniFormat);
+    QCOMPARE(keyboard.windowClass("Chordlamp V1.0"), entry.value("Desktop Entry/StartupWMClass").toByteArray());
     QVERIFY(keyboard.chord({XK_Alt_L, XK_d}));
     QVERIFY(keyboard.chord({XK_Down}));
     QVERIFY(keyboard.chord({XK_Return}));
