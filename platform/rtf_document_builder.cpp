@@ -21,8 +21,18 @@ void RtfDocumentBuilder::build(QByteArrayView data)
     cursor_ = QTextCursor(document_);
     cursor_.beginEditBlock();
     RtfTokenizer tokenizer(data);
-    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next())
+    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next()) {
         handle(token);
+        if (documentClosed_) {
+            // What follows the document's closing brace is no part of it,
+            // unless the brace came too early and the text goes on with
+            // control words: then it is read as if the brace were not there.
+            documentClosed_ = false;
+            if (!restContinuesTheDocument(data.sliced(tokenizer.position())))
+                break;
+            readingOnPastEnd_ = true;
+        }
+    }
     finish();
     cursor_.endEditBlock();
     document_->setUndoRedoEnabled(undo);
@@ -32,22 +42,38 @@ void RtfDocumentBuilder::handle(const RtfToken &token)
 {
     if (overflow_ > 0) {
         skipOverflow(token.kind);
+        groupJustOpened_ = false;
         return;
     }
+    if (starPending_)
+        starredGroup(token);
     switch (token.kind) {
     case RtfToken::Kind::GroupStart:
         groupStart();
+        groupJustOpened_ = true;
         return;
     case RtfToken::Kind::GroupEnd:
         groupEnd();
-        return;
+        break;
     case RtfToken::Kind::Text:
         textToken(token.bytes);
-        return;
+        break;
     default:
         control(token);
-        return;
+        break;
     }
+    groupJustOpened_ = false;
+}
+
+// True when a control word the reader knows follows, before the data ends.
+bool RtfDocumentBuilder::restContinuesTheDocument(QByteArrayView rest) const
+{
+    RtfTokenizer tokenizer(rest);
+    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next()) {
+        if (token.kind == RtfToken::Kind::Word && findWord(token.bytes))
+            return true;
+    }
+    return false;
 }
 
 // Inside groups past the depth cap only the braces count, to find the end.
@@ -113,6 +139,8 @@ void RtfDocumentBuilder::groupEnd()
         return;
     const Destination leaving = state().destination;
     stack_.pop_back();
+    if (stack_.size() == 1 && !readingOnPastEnd_)
+        documentClosed_ = true;
     if (leaving == Destination::FontTable && state().destination != Destination::FontTable)
         commitFont();
 }
@@ -163,6 +191,8 @@ void RtfDocumentBuilder::unicode(int value)
     char32_t code = value < 0 ? char32_t(value + 65536) : char32_t(value);
     if (value < -32768 || code > 0x10FFFF)
         code = QChar::ReplacementCharacter;
+    if (code >= 0xF020 && code <= 0xF0FF)
+        code = symbolFontCode(code);
     if (QChar::isLowSurrogate(code) && highSurrogate_) {
         runText_.append(QChar(highSurrogate_));
         runText_.append(QChar(char16_t(code)));
@@ -212,12 +242,26 @@ int RtfDocumentBuilder::currentCodePage() const
     return documentCodePage_;
 }
 
+// Symbol fonts use the private-use characters U+F020..U+F0FF for their
+// positions 0x20..0xFF; those show as what the font draws there.
+char32_t RtfDocumentBuilder::symbolFontCode(char32_t code) const
+{
+    const SymbolFont font = symbolFontOfCodePage(currentCodePage());
+    if (font == SymbolFont::None)
+        return code;
+    const char16_t drawn = symbolFontCharacter(font, static_cast<unsigned char>(code - 0xF000));
+    return drawn ? drawn : code;
+}
+
 void RtfDocumentBuilder::flushBytes()
 {
     if (bytes_.isEmpty())
         return;
     settleSurrogate();
-    CodePageDecoder::decode(bytesCodePage_, bytes_, runText_);
+    if (bytesCodePage_ < 0)
+        decodeSymbolFont(symbolFontOfCodePage(bytesCodePage_), bytes_, runText_);
+    else
+        CodePageDecoder::decode(bytesCodePage_, bytes_, runText_);
     bytes_.clear();
 }
 
@@ -300,6 +344,10 @@ QTextCharFormat RtfDocumentBuilder::makeFormat(const CharState &chars) const
         format.setFontUnderline(true);
     if (chars.strike)
         format.setFontStrikeOut(true);
+    if (chars.allCaps)
+        format.setFontCapitalization(QFont::AllUppercase);
+    else if (chars.smallCaps)
+        format.setFontCapitalization(QFont::SmallCaps);
     if (chars.vertical)
         format.setVerticalAlignment(chars.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                        : QTextCharFormat::AlignSubScript);
