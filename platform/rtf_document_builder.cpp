@@ -27,10 +27,15 @@ void RtfDocumentBuilder::build(QByteArrayView data)
             // What follows the document's closing brace is no part of it,
             // unless the brace came too early and the text goes on with
             // control words: then it is read as if the brace were not there.
+            // One look ahead serves every brace up to the word it found, so
+            // the data is looked through at most twice.
             documentClosed_ = false;
-            if (!restContinuesTheDocument(data.sliced(tokenizer.position())))
-                break;
-            readingOnPastEnd_ = true;
+            const qsizetype here = tokenizer.position();
+            if (here >= knownWordEnd_) {
+                knownWordEnd_ = nextKnownWordEnd(data, here);
+                if (knownWordEnd_ < 0)
+                    break;
+            }
         }
     }
     finish();
@@ -65,15 +70,16 @@ void RtfDocumentBuilder::handle(const RtfToken &token)
     groupJustOpened_ = false;
 }
 
-// True when a control word the reader knows follows, before the data ends.
-bool RtfDocumentBuilder::restContinuesTheDocument(QByteArrayView rest) const
+// Where the first control word the reader knows after position ends in
+// data; -1 when none follows.
+qsizetype RtfDocumentBuilder::nextKnownWordEnd(QByteArrayView data, qsizetype position)
 {
-    RtfTokenizer tokenizer(rest);
+    RtfTokenizer tokenizer(data.sliced(position));
     for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next()) {
         if (token.kind == RtfToken::Kind::Word && findWord(token.bytes))
-            return true;
+            return position + tokenizer.position();
     }
-    return false;
+    return -1;
 }
 
 // Inside groups past the depth cap only the braces count, to find the end.
@@ -134,12 +140,15 @@ void RtfDocumentBuilder::groupStart()
 void RtfDocumentBuilder::groupEnd()
 {
     fallbackLeft_ = 0;
-    // The outermost group never closes: extra closing braces are ignored.
-    if (stack_.size() <= 1)
+    // The outermost group never closes: extra closing braces are ignored,
+    // and like the document's own closing brace may end what is read.
+    if (stack_.size() <= 1) {
+        documentClosed_ = true;
         return;
+    }
     const Destination leaving = state().destination;
     stack_.pop_back();
-    if (stack_.size() == 1 && !readingOnPastEnd_)
+    if (stack_.size() == 1)
         documentClosed_ = true;
     if (leaving == Destination::FontTable && state().destination != Destination::FontTable)
         commitFont();

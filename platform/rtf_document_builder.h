@@ -114,7 +114,7 @@ private:
 
     // Tokens and groups
     void handle(const RtfToken &token);
-    bool restContinuesTheDocument(QByteArrayView rest) const;
+    static qsizetype nextKnownWordEnd(QByteArrayView data, qsizetype position);
     void skipOverflow(RtfToken::Kind kind);
     void textToken(QByteArrayView bytes);
     void control(const RtfToken &token);
@@ -195,8 +195,8 @@ private:
     int overflow_ = 0;     // open groups past the depth cap
     bool groupJustOpened_ = false; // the last token was "{": a \* here marks a destination
     bool starPending_ = false;     // "{\*" read: the next token decides whether the group is skipped
-    bool documentClosed_ = false;  // the document's own group has just closed
-    bool readingOnPastEnd_ = false; // it closed too early and the text after it is read
+    bool documentClosed_ = false;  // a brace closed the document's group, or one more
+    qsizetype knownWordEnd_ = 0;   // where the known word found after such a brace ends
     int fallbackLeft_ = 0; // characters of a \u fallback still to skip
     int documentCodePage_ = 1252;
     int defaultFont_ = -1;

@@ -6,7 +6,8 @@ chordlamp_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport
 
 # What the tests need beyond the build: the desktop file checks, two real
 # window managers with different title bars and a tool that maximises from a
-# test, and a headless Wayland compositor with Qt's Wayland client plugin.
+# test, a headless Wayland compositor with Qt's Wayland client plugin, and
+# a second RTF reader that reads the songs Chordlamp saves.
 chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl weston qt6-wayland unrtf"
 
 chordlamp_install_missing() {

@@ -436,6 +436,8 @@ void TestRtfReader::hostile_data()
         << QByteArray(R"({\rtf1 a}}}b})") << QString("a");
     QTest::newRow("robustness: extra closing braces before more paragraphs ignored")
         << QByteArray(R"({\rtf1 a}}}\par b})") << QString("a¶b");
+    QTest::newRow("robustness: a million extra braces before more paragraphs")
+        << "{\\rtf1 a}" + QByteArray(1000000, '}') + "\\par b}" << QString("a¶b");
     QTest::newRow("robustness: the header's space is capped")
         << "{" + QByteArray(RtfReader::maxHeaderSpace + 1, ' ') + "\\rtf1 a}" << QString("<not rich text>");
     QTest::newRow("robustness: truncated inside a group")
@@ -519,6 +521,44 @@ void TestRtfReader::samples_data()
                              "(key change){f=Helvetica,pt=12,fg=#fb0007}¶"
                              "Am  F  C  G{f=Menlo-Regular,pt=12}¶"
                              "Café — naïve{f=Helvetica,pt=12}");
+    QTest::newRow("sample: Word, lists in Symbol and Wingdings, capitals, a nested table, a footnote")
+        << "word_lists.rtf"
+        << QString::fromUtf8("[c]Wild Rover{b,caps,f=Calibri,pt=16,fg=#c00000}¶"
+                             "•\t{f=Symbol,pt=11}I've been a wild rover for many's the year{f=Calibri,pt=11}¶"
+                             "▪\t{f=Wingdings,pt=11}Capo 2 {f=Calibri,pt=11}➢{f=Wingdings,pt=11} G C D{f=Calibri,pt=11}¶"
+                             "Chorus:{caps,f=Calibri,pt=11,fg=#0000ff} and it's no, nay, never {f=Calibri,pt=11}"
+                             "•{f=Symbol,pt=11} no nay never no more{f=Calibri,pt=11}¶"
+                             "Verse\tComment\tDate\t{f=Calibri,pt=11}¶\t{f=Calibri,pt=11}¶"
+                             "π{f=Symbol,pt=11} times the chorus{f=Calibri,pt=11}¶");
+    QTest::newRow("sample: Word for Mac, Japanese and Mac Roman, CR line ends")
+        << "word_mac_japanese.rtf"
+        << QString::fromUtf8("[c]Sakura – Cherry Blossoms{b,f=Helvetica,pt=16}¶"
+                             "さくら さくら{f=Osaka,pt=12}¶"
+                             "シングル・タイム{f=Osaka,pt=12}¶"
+                             "Café, naïve “sing along”{f=Helvetica,pt=12,fg=#0000ff}¶");
+    QTest::newRow("sample: TextEdit, a list, Japanese by code page and by \\u")
+        << "textedit_lists.rtf"
+        << QString::fromUtf8("[c]Sakura{b,f=Helvetica-Bold,pt=14,fg=#000000}¶"
+                             "\t•\t{f=Helvetica,pt=12,fg=#000000}さくら{f=HiraginoSans-W3,pt=12,fg=#000000}"
+                             " (cherry blossoms){f=Helvetica,pt=12,fg=#000000}¶"
+                             "\t•\tシングル – a single{f=Helvetica,pt=12,fg=#000000}¶"
+                             "Café — naïve → {f=Helvetica,pt=12,fg=#000000}✓{f=LucidaGrande,pt=12,fg=#000000}");
+    QTest::newRow("sample: LibreOffice, bullets in OpenSymbol and Symbol, small capitals, a nested table")
+        << "libreoffice_lists.rtf"
+        << QString::fromUtf8("[c]Scarborough Fair{b,scaps,f=Liberation Sans,pt=14}¶"
+                             "•\t{f=OpenSymbol}Are you going to Scarborough Fair?{f=Liberation Serif,pt=12,fg=#000080}¶"
+                             "•\t{f=Symbol}Parsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,bg=#ffff00}¶"
+                             "Chords\tDeep A\tDeep B\t¶\t¶"
+                             "你好{f=Noto Sans CJK SC,pt=12}¶");
+    QTest::newRow("sample: StarWriter, \\* inside a group")
+        << "starwriter.rtf"
+        << QString::fromUtf8("The quick brown fox jumps over the lazy dog{f=Arial,pt=12}¶"
+                             "•{f=Symbol,pt=12}ärger über Straßen{b,f=Arial,pt=12}¶");
+    QTest::newRow("sample: hand-written, space in the header, a stray brace, junk after the end")
+        << "handwritten.rtf"
+        << QString::fromUtf8("[Am]Hand-written {f=Courier New}lyrics{b,f=Courier New}¶"
+                             "chorus:{caps,f=Courier New} la la{f=Courier New}¶"
+                             "α{f=Symbol} and more¶last line¶");
 }
 
 void TestRtfReader::samples()
