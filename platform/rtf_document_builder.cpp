@@ -367,11 +367,14 @@ QTextCharFormat RtfDocumentBuilder::makeFormat(const CharState &chars) const
     return format;
 }
 
-// The family of a font table entry; empty for none or an unnamed font.
+// The family of a font table entry; empty for none, an unnamed font and a
+// symbol font. Text in a symbol font reads as the Unicode characters the
+// font draws, which the symbol fonts found on Linux (or none) mostly cannot
+// draw: the text shows in the font around it instead.
 QString RtfDocumentBuilder::familyOf(int font) const
 {
     if (font < 0)
         return {};
     const auto found = fonts_.constFind(font);
-    return found != fonts_.cend() ? found->family : QString();
+    return found != fonts_.cend() && found->codePage >= 0 ? found->family : QString();
 }

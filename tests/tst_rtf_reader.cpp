@@ -368,32 +368,32 @@ void TestRtfReader::symbolFonts_data()
                                  R"({\f3\fbidi \froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;})"
                                  R"({\f10\fbidi \fnil\fcharset2\fprq2{\*\panose 05000000000000000000}Wingdings;}})";
     QTest::newRow("symbol: letters in Symbol are Greek")
-        << QByteArray(R"({\rtf1{\fonttbl{\f2\froman\fcharset2 Symbol;}}{\f2 abc ABG}})") << QString::fromUtf8("αβχ ΑΒΓ{f=Symbol}");
+        << QByteArray(R"({\rtf1{\fonttbl{\f2\froman\fcharset2 Symbol;}}{\f2 abc ABG}})") << QString::fromUtf8("αβχ ΑΒΓ");
     QTest::newRow("symbol: Word's list bullet in Symbol")
         << "{\\rtf1" + wordFonts + R"({\listtext\pard\plain\f3\fs20 \'b7\tab}Verse one\par})"
-        << QString::fromUtf8("•\t{f=Symbol,pt=10}Verse one¶");
+        << QString::fromUtf8("•\t{pt=10}Verse one¶");
     QTest::newRow("symbol: Word's Wingdings list bullets and arrows")
         << "{\\rtf1" + wordFonts + R"({\f10 \'a7\'d8\'fc\'e8\'f0\'6c\'76})"
-        << QString::fromUtf8("▪➢✓➔⇨●❖{f=Wingdings}");
+        << QString::fromUtf8("▪➢✓➔⇨●❖");
     QTest::newRow("symbol: LibreOffice's bullet as a private-use character in OpenSymbol")
         << QByteArray(R"({\rtf1{\fonttbl{\f4\fnil\fprq2\fcharset2 OpenSymbol{\*\falt Arial Unicode MS};}})"
                       R"({\listtext\pard\plain \f4\u61623\'3f\tab}Chorus})")
-        << QString::fromUtf8("•\t{f=OpenSymbol}Chorus");
+        << QString::fromUtf8("•\tChorus");
     QTest::newRow("symbol: private-use characters in Symbol and Wingdings, Word's negative form")
         << "{\\rtf1" + wordFonts + R"({\f3 \u-3913\'b7\u61537\'3f}{\f10 \u61607\'3f\u61656\'3f}})"
-        << QString::fromUtf8("•α{f=Symbol}▪➢{f=Wingdings}");
+        << QString::fromUtf8("•α▪➢");
     QTest::newRow("symbol: mathematical signs and arrows in Symbol")
         << QByteArray(R"({\rtf1{\fonttbl{\f1 Symbol;}}\f1 \'a5\'b3\'b9\'ce\'d6\'e5\'f2\'ae\'de\'b0\'b1\'a0})")
-        << QString::fromUtf8("∞≥≠∈√∑∫→⇒°±€{f=Symbol}");
+        << QString::fromUtf8("∞≥≠∈√∑∫→⇒°±€");
     QTest::newRow("symbol: a Symbol clone and a nameless \\fcharset2 font")
         << QByteArray(R"({\rtf1{\fonttbl{\f1 Symbol MT;}{\f2\fcharset2 ;}}{\f1 p}{\f2 p}})")
-        << QString::fromUtf8("π{f=Symbol MT}π");
+        << QString::fromUtf8("ππ");
     QTest::newRow("symbol: the same bytes in other fonts stay letters")
         << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Webdings;}}{\f0 ab\u61623\'3f}{\f1 ab}})")
         << QString::fromUtf8("ab\uF0B7{f=Arial}ab{f=Webdings}");
     QTest::newRow("symbol: a position Symbol draws nothing at reads as Windows-1252")
         << QByteArray(R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 \'80\u61568\'3f})")
-        << QString::fromUtf8("€\uF080{f=Symbol}");
+        << QString::fromUtf8("€\uF080");
 }
 
 void TestRtfReader::symbolFonts()
@@ -524,12 +524,12 @@ void TestRtfReader::samples_data()
     QTest::newRow("sample: Word, lists in Symbol and Wingdings, capitals, a nested table, a footnote")
         << "word_lists.rtf"
         << QString::fromUtf8("[c]Wild Rover{b,caps,f=Calibri,pt=16,fg=#c00000}¶"
-                             "•\t{f=Symbol,pt=11}I've been a wild rover for many's the year{f=Calibri,pt=11}¶"
-                             "▪\t{f=Wingdings,pt=11}Capo 2 {f=Calibri,pt=11}➢{f=Wingdings,pt=11} G C D{f=Calibri,pt=11}¶"
+                             "•\t{pt=11}I've been a wild rover for many's the year{f=Calibri,pt=11}¶"
+                             "▪\t{pt=11}Capo 2 {f=Calibri,pt=11}➢{pt=11} G C D{f=Calibri,pt=11}¶"
                              "Chorus:{caps,f=Calibri,pt=11,fg=#0000ff} and it's no, nay, never {f=Calibri,pt=11}"
-                             "•{f=Symbol,pt=11} no nay never no more{f=Calibri,pt=11}¶"
+                             "•{pt=11} no nay never no more{f=Calibri,pt=11}¶"
                              "Verse\tComment\tDate\t{f=Calibri,pt=11}¶\t{f=Calibri,pt=11}¶"
-                             "π{f=Symbol,pt=11} times the chorus{f=Calibri,pt=11}¶");
+                             "π{pt=11} times the chorus{f=Calibri,pt=11}¶");
     QTest::newRow("sample: Word for Mac, Japanese and Mac Roman, CR line ends")
         << "word_mac_japanese.rtf"
         << QString::fromUtf8("[c]Sakura – Cherry Blossoms{b,f=Helvetica,pt=16}¶"
@@ -546,19 +546,19 @@ void TestRtfReader::samples_data()
     QTest::newRow("sample: LibreOffice, bullets in OpenSymbol and Symbol, small capitals, a nested table")
         << "libreoffice_lists.rtf"
         << QString::fromUtf8("[c]Scarborough Fair{b,scaps,f=Liberation Sans,pt=14}¶"
-                             "•\t{f=OpenSymbol}Are you going to Scarborough Fair?{f=Liberation Serif,pt=12,fg=#000080}¶"
-                             "•\t{f=Symbol}Parsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,bg=#ffff00}¶"
+                             "•\tAre you going to Scarborough Fair?{f=Liberation Serif,pt=12,fg=#000080}¶"
+                             "•\tParsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,bg=#ffff00}¶"
                              "Chords\tDeep A\tDeep B\t¶\t¶"
                              "你好{f=Noto Sans CJK SC,pt=12}¶");
     QTest::newRow("sample: StarWriter, \\* inside a group")
         << "starwriter.rtf"
         << QString::fromUtf8("The quick brown fox jumps over the lazy dog{f=Arial,pt=12}¶"
-                             "•{f=Symbol,pt=12}ärger über Straßen{b,f=Arial,pt=12}¶");
+                             "•{pt=12}ärger über Straßen{b,f=Arial,pt=12}¶");
     QTest::newRow("sample: hand-written, space in the header, a stray brace, junk after the end")
         << "handwritten.rtf"
         << QString::fromUtf8("[Am]Hand-written {f=Courier New}lyrics{b,f=Courier New}¶"
                              "chorus:{caps,f=Courier New} la la{f=Courier New}¶"
-                             "α{f=Symbol} and more¶last line¶");
+                             "α and more¶last line¶");
 }
 
 void TestRtfReader::samples()

@@ -205,9 +205,9 @@ void TestRtfWriter::writesWhatTheTextNeeds_data()
     QTest::newRow("nominal: capitals and small capitals")
         << QByteArray("{\\rtf1{\\caps Chorus} {\\scaps Coda}}") << QByteArrayList{"{\\caps Chorus} {\\scaps Coda}"}
         << QByteArrayList{"CHORUS", "CODA"};
-    QTest::newRow("nominal: Greek in Symbol goes as Unicode, what Symbol draws as itself as text")
+    QTest::newRow("nominal: Greek read from Symbol is saved as Unicode text")
         << QByteArray("{\\rtf1{\\fonttbl{\\f2\\fcharset2 Symbol;}}{\\f2 ab(1)}}")
-        << QByteArrayList{"{\\f0 \\u945\\'3f\\u946\\'3f(1)}"} << QByteArrayList{};
+        << QByteArrayList{"\\pard \\u945\\'3f\\u946\\'3f(1)}"} << QByteArrayList{"Symbol"};
     QTest::newRow("nominal: paragraphs, lines and alignment")
         << QByteArray("{\\rtf1\\qc a\\line b\\par\\pard c}")
         << QByteArrayList{"\\pard\\qc a\\line b\\par\r\n\\pard c}"} << QByteArrayList{};
@@ -276,19 +276,19 @@ void TestRtfWriter::transparentColoursAreNoColours()
     QVERIFY(!pasted.hasProperty(QTextFormat::ForegroundBrush));
 }
 
-// Text the player types or pastes into a run of a symbol font keeps its
-// characters through a Save, though a reader shows the font's own drawing
-// for a byte.
+// Text pasted into the pane in a symbol font keeps its characters through a
+// Save, though a reader shows the font's own drawing for a byte in it.
 void TestRtfWriter::symbolFontTextKeepsItsCharacters()
 {
     QTextDocument document;
     document.setHtml(QString::fromUtf8("<p><span style='font-family:Symbol'>ab\\{}( \u03b1\u2022</span>"
                                        "<span style='font-family:Wingdings'>lnu{}\\ \u25aa</span></p>"));
     const QString text = document.toPlainText();
+    const QByteArray written = writeRtf(document);
+    QVERIFY2(written.contains("Symbol;}") && written.contains("Wingdings;}"), written.constData());
     QTextDocument back;
-    QVERIFY(readRtf(writeRtf(document), &back));
+    QVERIFY(readRtf(written, &back));
     QCOMPARE(back.toPlainText(), text);
-    QCOMPARE(describe(back), describe(document));
 }
 
 // A saved song with characters beyond Windows-1252 reads the same in
