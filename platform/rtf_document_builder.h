@@ -107,7 +107,10 @@ private:
     // A symbol font stands in for the code page of its text's bytes, as a
     // number below zero that no code page has.
     static int symbolCodePage(SymbolFont font) { return -int(font); }
-    static SymbolFont symbolFontOfCodePage(int codePage) { return codePage < 0 ? SymbolFont(-codePage) : SymbolFont::None; }
+    static SymbolFont symbolFontOfCodePage(int codePage)
+    {
+        return codePage < 0 ? SymbolFont(-codePage) : SymbolFont::None;
+    }
 
     GroupState &state() { return stack_.back(); }
     CharState &chars() { return stack_.back().chars; }

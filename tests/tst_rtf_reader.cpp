@@ -372,9 +372,9 @@ void TestRtfReader::symbolFonts_data()
     QTest::newRow("symbol: Word's list bullet in Symbol")
         << "{\\rtf1" + wordFonts + R"({\listtext\pard\plain\f3\fs20 \'b7\tab}Verse one\par})"
         << QString::fromUtf8("•\t{pt=10}Verse one¶");
-    QTest::newRow("symbol: Word's Wingdings list bullets and arrows")
-        << "{\\rtf1" + wordFonts + R"({\f10 \'a7\'d8\'fc\'e8\'f0\'6c\'76})"
-        << QString::fromUtf8("▪➢✓➔⇨●❖");
+    QTest::newRow("symbol: Word's Wingdings list bullets, arrows, stars, hands and boxes")
+        << "{\\rtf1" + wordFonts + R"({\f10 \'a7\'d8\'fc\'e8\'f0\'6c\'76\'ab\'46\'71\'fe})"
+        << QString::fromUtf8("▪➢✓➔⇨●❖★☞❑☑");
     QTest::newRow("symbol: LibreOffice's bullet as a private-use character in OpenSymbol")
         << QByteArray(R"({\rtf1{\fonttbl{\f4\fnil\fprq2\fcharset2 OpenSymbol{\*\falt Arial Unicode MS};}})"
                       R"({\listtext\pard\plain \f4\u61623\'3f\tab}Chorus})")
