@@ -74,17 +74,23 @@ bool startsWith(QStringView family, const char *prefix)
     return family.startsWith(QLatin1StringView(prefix), Qt::CaseInsensitive);
 }
 
+bool named(QStringView family, const char *name)
+{
+    return family.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 SymbolFont symbolFontOf(QStringView family, bool symbolCharset)
 {
     // "Symbol MT", "SymbolPS" and the free "Standard Symbols PS" and
-    // "OpenSymbol" draw the Symbol font's characters at its positions.
-    if (startsWith(family, "Symbol") || startsWith(family, "Standard Symbols")
-        || family.compare(QLatin1StringView("OpenSymbol"), Qt::CaseInsensitive) == 0
-        || family.compare(QLatin1StringView("StarSymbol"), Qt::CaseInsensitive) == 0)
+    // "OpenSymbol" draw the Symbol font's characters at its positions;
+    // "Symbola" is an ordinary Unicode font.
+    if (named(family, "Symbol") || startsWith(family, "Symbol ") || named(family, "SymbolMT")
+        || named(family, "SymbolPS") || startsWith(family, "Standard Symbols") || named(family, "OpenSymbol")
+        || named(family, "StarSymbol"))
         return SymbolFont::Symbol;
-    if (family.compare(QLatin1StringView("Wingdings"), Qt::CaseInsensitive) == 0)
+    if (named(family, "Wingdings"))
         return SymbolFont::Wingdings;
     return symbolCharset && family.isEmpty() ? SymbolFont::Symbol : SymbolFont::None;
 }

@@ -389,8 +389,8 @@ void TestRtfReader::symbolFonts_data()
         << QByteArray(R"({\rtf1{\fonttbl{\f1 Symbol MT;}{\f2\fcharset2 ;}}{\f1 p}{\f2 p}})")
         << QString::fromUtf8("ππ");
     QTest::newRow("symbol: the same bytes in other fonts stay letters")
-        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Webdings;}}{\f0 ab\u61623\'3f}{\f1 ab}})")
-        << QString::fromUtf8("ab\uF0B7{f=Arial}ab{f=Webdings}");
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Webdings;}{\f2 Symbola;}}{\f0 ab\u61623\'3f}{\f1 ab}{\f2 ab}})")
+        << QString::fromUtf8("ab\uF0B7{f=Arial}ab{f=Webdings}ab{f=Symbola}");
     QTest::newRow("symbol: a position Symbol draws nothing at reads as Windows-1252")
         << QByteArray(R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 \'80\u61568\'3f})")
         << QString::fromUtf8("€\uF080");
