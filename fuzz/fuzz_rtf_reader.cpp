@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the RTF reader: it must never crash, hang or
-// leak, and must take exactly the data that begins with "{\rtf". One
-// document takes every input, as the lyrics pane's does song after song.
+// leak, and must take exactly the data that begins with "{\rtf", with at
+// most RtfReader::maxHeaderSpace spaces, tabs, CRs and LFs between the two.
+// One document takes every input, as the lyrics pane's does song after song.
 #include "platform/rtf_reader.h"
 
 #include <QBuffer>
@@ -20,6 +21,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+namespace {
+
+bool hasHeader(const QByteArray &bytes)
+{
+    if (!bytes.startsWith('{'))
+        return false;
+    qsizetype at = 1;
+    while (at < bytes.size() && at <= RtfReader::maxHeaderSpace && QByteArrayView(" \t\r\n").contains(bytes[at]))
+        ++at;
+    return QByteArrayView(bytes).sliced(at).startsWith("\\rtf");
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -28,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTextDocument document;
     RtfReader reader;
     const bool read = reader.read(&buffer, &document);
-    if (read != bytes.startsWith("{\\rtf") || read != reader.errorString().isEmpty())
+    if (read != hasHeader(bytes) || read != reader.errorString().isEmpty())
         std::abort();
     return 0;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Decodes 8-bit text of the Windows, OEM and Mac code pages that rich text
-// files name into Unicode. Windows-1252 is built in; the others go through
+// files name into Unicode. Windows-1252 and the Mac single-byte code pages
+// the C library lacks are built in; the others go through
 // the C library's iconv, opened once per code page and thread and kept
 // (opening one loads a module, too slow to repeat for every file).
 class CodePageDecoder

@@ -21,8 +21,23 @@ void RtfDocumentBuilder::build(QByteArrayView data)
     cursor_ = QTextCursor(document_);
     cursor_.beginEditBlock();
     RtfTokenizer tokenizer(data);
-    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next())
+    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next()) {
         handle(token);
+        if (documentClosed_) {
+            // What follows the document's closing brace is no part of it,
+            // unless the brace came too early and the text goes on with
+            // control words: then it is read as if the brace were not there.
+            // One look ahead serves every brace up to the word it found, so
+            // the data is looked through at most twice.
+            documentClosed_ = false;
+            const qsizetype here = tokenizer.position();
+            if (here >= knownWordEnd_) {
+                knownWordEnd_ = nextKnownWordEnd(data, here);
+                if (knownWordEnd_ < 0)
+                    break;
+            }
+        }
+    }
     finish();
     cursor_.endEditBlock();
     document_->setUndoRedoEnabled(undo);
@@ -32,22 +47,39 @@ void RtfDocumentBuilder::handle(const RtfToken &token)
 {
     if (overflow_ > 0) {
         skipOverflow(token.kind);
+        groupJustOpened_ = false;
         return;
     }
+    if (starPending_)
+        starredGroup(token);
     switch (token.kind) {
     case RtfToken::Kind::GroupStart:
         groupStart();
+        groupJustOpened_ = true;
         return;
     case RtfToken::Kind::GroupEnd:
         groupEnd();
-        return;
+        break;
     case RtfToken::Kind::Text:
         textToken(token.bytes);
-        return;
+        break;
     default:
         control(token);
-        return;
+        break;
     }
+    groupJustOpened_ = false;
+}
+
+// Where the first control word the reader knows after position ends in
+// data; -1 when none follows.
+qsizetype RtfDocumentBuilder::nextKnownWordEnd(QByteArrayView data, qsizetype position)
+{
+    RtfTokenizer tokenizer(data.sliced(position));
+    for (RtfToken token = tokenizer.next(); token.kind != RtfToken::Kind::End; token = tokenizer.next()) {
+        if (token.kind == RtfToken::Kind::Word && findWord(token.bytes))
+            return position + tokenizer.position();
+    }
+    return -1;
 }
 
 // Inside groups past the depth cap only the braces count, to find the end.
@@ -108,11 +140,16 @@ void RtfDocumentBuilder::groupStart()
 void RtfDocumentBuilder::groupEnd()
 {
     fallbackLeft_ = 0;
-    // The outermost group never closes: extra closing braces are ignored.
-    if (stack_.size() <= 1)
+    // The outermost group never closes: extra closing braces are ignored,
+    // and like the document's own closing brace may end what is read.
+    if (stack_.size() <= 1) {
+        documentClosed_ = true;
         return;
+    }
     const Destination leaving = state().destination;
     stack_.pop_back();
+    if (stack_.size() == 1)
+        documentClosed_ = true;
     if (leaving == Destination::FontTable && state().destination != Destination::FontTable)
         commitFont();
 }
@@ -163,6 +200,8 @@ void RtfDocumentBuilder::unicode(int value)
     char32_t code = value < 0 ? char32_t(value + 65536) : char32_t(value);
     if (value < -32768 || code > 0x10FFFF)
         code = QChar::ReplacementCharacter;
+    if (code >= 0xF020 && code <= 0xF0FF)
+        code = symbolFontCode(code);
     if (QChar::isLowSurrogate(code) && highSurrogate_) {
         runText_.append(QChar(highSurrogate_));
         runText_.append(QChar(char16_t(code)));
@@ -212,12 +251,26 @@ int RtfDocumentBuilder::currentCodePage() const
     return documentCodePage_;
 }
 
+// Symbol fonts use the private-use characters U+F020..U+F0FF for their
+// positions 0x20..0xFF; those show as what the font draws there.
+char32_t RtfDocumentBuilder::symbolFontCode(char32_t code) const
+{
+    const SymbolFont font = symbolFontOfCodePage(currentCodePage());
+    if (font == SymbolFont::None)
+        return code;
+    const char16_t drawn = symbolFontCharacter(font, static_cast<unsigned char>(code - 0xF000));
+    return drawn ? drawn : code;
+}
+
 void RtfDocumentBuilder::flushBytes()
 {
     if (bytes_.isEmpty())
         return;
     settleSurrogate();
-    CodePageDecoder::decode(bytesCodePage_, bytes_, runText_);
+    if (bytesCodePage_ < 0)
+        decodeSymbolFont(symbolFontOfCodePage(bytesCodePage_), bytes_, runText_);
+    else
+        CodePageDecoder::decode(bytesCodePage_, bytes_, runText_);
     bytes_.clear();
 }
 
@@ -300,6 +353,10 @@ QTextCharFormat RtfDocumentBuilder::makeFormat(const CharState &chars) const
         format.setFontUnderline(true);
     if (chars.strike)
         format.setFontStrikeOut(true);
+    if (chars.allCaps)
+        format.setFontCapitalization(QFont::AllUppercase);
+    else if (chars.smallCaps)
+        format.setFontCapitalization(QFont::SmallCaps);
     if (chars.vertical)
         format.setVerticalAlignment(chars.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                        : QTextCharFormat::AlignSubScript);
@@ -310,11 +367,14 @@ QTextCharFormat RtfDocumentBuilder::makeFormat(const CharState &chars) const
     return format;
 }
 
-// The family of a font table entry; empty for none or an unnamed font.
+// The family of a font table entry; empty for none, an unnamed font and a
+// symbol font. Text in a symbol font reads as the Unicode characters the
+// font draws, which the symbol fonts found on Linux (or none) mostly cannot
+// draw: the text shows in the font around it instead.
 QString RtfDocumentBuilder::familyOf(int font) const
 {
     if (font < 0)
         return {};
     const auto found = fonts_.constFind(font);
-    return found != fonts_.cend() ? found->family : QString();
+    return found != fonts_.cend() && found->codePage >= 0 ? found->family : QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtf_symbol_fonts.h"
 #include "platform/rtf_tokenizer.h"
 
 #include <QByteArray>
@@ -42,6 +43,8 @@ private:
         bool underline = false;
         bool strike = false;
         bool hidden = false;
+        bool allCaps = false;   // shown in capitals, kept as written
+        bool smallCaps = false; // shown in small capitals, kept as written
         qint8 vertical = 0; // -1 subscript, 1 superscript
         bool operator==(const CharState &) const = default;
     };
@@ -56,7 +59,7 @@ private:
 
     struct FontEntry
     {
-        int codePage = 0; // 0 = the document's
+        int codePage = 0; // 0 = the document's; below 0 a symbol font's (symbolCodePage)
         QString family;
     };
 
@@ -101,11 +104,20 @@ private:
     // The table's entry for a control word name; null for unknown words.
     static const WordEntry *findWord(QByteArrayView name);
 
+    // A symbol font stands in for the code page of its text's bytes, as a
+    // number below zero that no code page has.
+    static int symbolCodePage(SymbolFont font) { return -int(font); }
+    static SymbolFont symbolFontOfCodePage(int codePage)
+    {
+        return codePage < 0 ? SymbolFont(-codePage) : SymbolFont::None;
+    }
+
     GroupState &state() { return stack_.back(); }
     CharState &chars() { return stack_.back().chars; }
 
     // Tokens and groups
     void handle(const RtfToken &token);
+    static qsizetype nextKnownWordEnd(QByteArrayView data, qsizetype position);
     void skipOverflow(RtfToken::Kind kind);
     void textToken(QByteArrayView bytes);
     void control(const RtfToken &token);
@@ -116,6 +128,8 @@ private:
 
     // Destinations
     void skipDestination(const Word &);
+    void nestedTableProperties(const Word &);
+    void starredGroup(const RtfToken &token);
     void fontTable(const Word &);
     void colorTable(const Word &);
     void fontTableWord(TableWord tableWord, int value);
@@ -137,6 +151,8 @@ private:
     void italic(const Word &word);
     void underline(const Word &word);
     void underlineNone(const Word &);
+    void capitals(const Word &word);
+    void smallCapitals(const Word &word);
     void strike(const Word &word);
     void hidden(const Word &word);
     void vertical(const Word &word);
@@ -161,6 +177,7 @@ private:
     void appendCodePoint(char32_t code);
     bool beginRun();
     int currentCodePage() const;
+    char32_t symbolFontCode(char32_t code) const;
     void flushBytes();
     void settleSurrogate();
     void flushRun();
@@ -179,6 +196,10 @@ private:
 
     std::vector<GroupState> stack_;
     int overflow_ = 0;     // open groups past the depth cap
+    bool groupJustOpened_ = false; // the last token was "{": a \* here marks a destination
+    bool starPending_ = false;     // "{\*" read: the next token decides whether the group is skipped
+    bool documentClosed_ = false;  // a brace closed the document's group, or one more
+    qsizetype knownWordEnd_ = 0;   // where the known word found after such a brace ends
     int fallbackLeft_ = 0; // characters of a \u fallback still to skip
     int documentCodePage_ = 1252;
     int defaultFont_ = -1;
@@ -187,6 +208,7 @@ private:
     bool fontPending_ = false;
     int fontNumber_ = 0;
     int fontCharsetCodePage_ = 0;
+    bool fontSymbolCharset_ = false;
     int fontCodePage_ = 0;
     QByteArray fontName_;
 

@@ -24,6 +24,23 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
     return data;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// How many spaces and line breaks stand between the "{" and the "\rtf" of
+// a header at the start of head; -1 when head does not begin with one.
+qsizetype headerSpace(QByteArrayView head)
+{
+    if (!head.startsWith('{'))
+        return -1;
+    qsizetype space = 0;
+    while (1 + space < head.size() && isSpace(head[1 + space]))
+        ++space;
+    return head.sliced(1 + space).startsWith("\\rtf") ? space : -1;
+}
+
 } // namespace
 
 bool RtfReader::read(QIODevice *device, QTextDocument *document)
@@ -33,10 +50,14 @@ bool RtfReader::read(QIODevice *device, QTextDocument *document)
         error_ = QStringLiteral("The data cannot be read");
         return false;
     }
-    if (device->peek(5) != QByteArrayView("{\\rtf")) {
+    const qsizetype space = headerSpace(device->peek(maxHeaderSpace + 5));
+    if (space < 0) {
         error_ = QStringLiteral("The data is not rich text");
         return false;
     }
-    RtfDocumentBuilder(document).build(readAtMost(device, maxInputBytes));
+    QByteArray data = readAtMost(device, maxInputBytes);
+    // The space would otherwise be the document's first text.
+    data.remove(1, space);
+    RtfDocumentBuilder(document).build(data);
     return true;
 }

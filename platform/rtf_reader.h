@@ -12,12 +12,16 @@ class RtfReader
 {
 public:
     // Reads the whole device. False when the data is not rich text (it does
-    // not begin with "{\rtf"); the device is then left where it was and the
-    // caller reads it as plain text.
+    // not begin with "{\rtf", spaces and line breaks allowed between the two);
+    // the device is then left where it was and the caller reads it as plain
+    // text. Nothing after the brace that closes the document is read, unless
+    // that brace came too early and control words follow it.
     bool read(QIODevice *device, QTextDocument *document);
     // Why the last read() returned false.
     QString errorString() const { return error_; }
 
+    // Spaces and line breaks taken between the "{" and "\rtf" of the header.
+    static constexpr int maxHeaderSpace = 1024;
     // Groups nested deeper than this are dropped with their content.
     static constexpr int maxGroupDepth = 256;
     // Bytes read from the device at most; a longer file reads as if cut there.

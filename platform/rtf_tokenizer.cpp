@@ -42,7 +42,8 @@ RtfToken tokenOf(RtfToken::Kind kind)
 
 } // namespace
 
-RtfTokenizer::RtfTokenizer(QByteArrayView data) : pos_(data.data()), end_(data.data() + data.size())
+RtfTokenizer::RtfTokenizer(QByteArrayView data)
+    : begin_(data.data()), pos_(data.data()), end_(data.data() + data.size())
 {
 }
 

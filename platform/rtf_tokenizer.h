@@ -34,6 +34,8 @@ public:
     explicit RtfTokenizer(QByteArrayView data);
     // The next token; End once the data is used up.
     RtfToken next();
+    // How many bytes of the data the tokens so far took.
+    qsizetype position() const { return pos_ - begin_; }
 
     // The longest control word name read as a known word.
     static constexpr int maxWordLength = 32;
@@ -48,6 +50,7 @@ private:
     void readBinary(RtfToken &token);
     RtfToken readText();
 
+    const char *begin_;
     const char *pos_;
     const char *end_;
 };

@@ -55,6 +55,8 @@ RtfDocumentBuilder::WordTable RtfDocumentBuilder::wordTable()
         {"ulw", {&B::underline}},
         {"ulwave", {&B::underline}},
         {"ulnone", {&B::underlineNone}},
+        {"caps", {&B::capitals}},
+        {"scaps", {&B::smallCapitals}},
         {"strike", {&B::strike}},
         {"striked", {&B::strike}},
         {"v", {&B::hidden}},
@@ -75,9 +77,12 @@ RtfDocumentBuilder::WordTable RtfDocumentBuilder::wordTable()
         {"page", {&B::paragraph}},
         {"sect", {&B::paragraph}},
         {"row", {&B::paragraph}},
+        {"nestrow", {&B::paragraph}},
+        {"nesttableprops", {&B::nestedTableProperties}},
         {"line", {&B::fixedCharacter, QChar::LineSeparator}},
         {"tab", {&B::fixedCharacter, u'\t'}},
         {"cell", {&B::fixedCharacter, u'\t'}},
+        {"nestcell", {&B::fixedCharacter, u'\t'}},
         {"emdash", {&B::fixedCharacter, u'\u2014'}},
         {"endash", {&B::fixedCharacter, u'\u2013'}},
         {"lquote", {&B::fixedCharacter, u'\u2018'}},
@@ -107,7 +112,7 @@ RtfDocumentBuilder::WordTable RtfDocumentBuilder::wordTable()
              "filetbl", "fldinst", "footer", "footerf", "footerl", "footerr", "footnote",
              "formfield", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
              "headerl", "headerr", "info", "keywords", "latentstyles", "listoverridetable",
-             "listtable", "manager", "nonshppict", "objdata", "object", "operator", "panose",
+             "listtable", "manager", "nonesttables", "nonshppict", "objdata", "object", "operator", "panose",
              "pgdsctbl", "pict", "pn", "printim", "private", "revtbl", "revtim", "rsidtbl",
              "shp", "shpinst", "stylesheet", "subject", "tc", "template", "themedata",
              "title", "txe", "userprops", "xe", "xmlnstbl"})
@@ -144,6 +149,22 @@ void RtfDocumentBuilder::skipDestination(const Word &)
     state().destination = Destination::Skip;
 }
 
+// A nested table row's properties end with the \nestrow that ends the row;
+// the group is read (nothing in it but that is shown) so the row ends there.
+void RtfDocumentBuilder::nestedTableProperties(const Word &)
+{
+}
+
+// "{\*" marks a group to skip unless the word after it is one the reader
+// reads inside such a group.
+void RtfDocumentBuilder::starredGroup(const RtfToken &token)
+{
+    starPending_ = false;
+    const WordEntry *entry = token.kind == RtfToken::Kind::Word ? findWord(token.bytes) : nullptr;
+    if (!entry || entry->handler != &RtfDocumentBuilder::nestedTableProperties)
+        state().destination = Destination::Skip;
+}
+
 void RtfDocumentBuilder::fontTable(const Word &)
 {
     state().destination = Destination::FontTable;
@@ -164,6 +185,7 @@ void RtfDocumentBuilder::fontTableWord(TableWord tableWord, int value)
         return;
     case TableWord::FontCharset:
         fontCharsetCodePage_ = codePageForCharset(value);
+        fontSymbolCharset_ = value == 2;
         return;
     case TableWord::FontCodePage:
         if (value > 0)
@@ -189,6 +211,7 @@ void RtfDocumentBuilder::startFont(int number)
     fontPending_ = true;
     fontNumber_ = number;
     fontCharsetCodePage_ = 0;
+    fontSymbolCharset_ = false;
     fontCodePage_ = 0;
     fontName_.clear();
 }
@@ -205,6 +228,8 @@ void RtfDocumentBuilder::commitFont()
     QString family;
     CodePageDecoder::decode(entry.codePage ? entry.codePage : documentCodePage_, fontName_, family);
     entry.family = family.trimmed();
+    if (const SymbolFont symbolFont = symbolFontOf(entry.family, fontSymbolCharset_); symbolFont != SymbolFont::None)
+        entry.codePage = symbolCodePage(symbolFont);
     fonts_.insert(fontNumber_, entry);
     formatCacheValid_ = false;
 }
@@ -308,6 +333,16 @@ void RtfDocumentBuilder::underlineNone(const Word &)
     chars().underline = false;
 }
 
+void RtfDocumentBuilder::capitals(const Word &word)
+{
+    chars().allCaps = word.on();
+}
+
+void RtfDocumentBuilder::smallCapitals(const Word &word)
+{
+    chars().smallCaps = word.on();
+}
+
 void RtfDocumentBuilder::strike(const Word &word)
 {
     chars().strike = word.on();
@@ -392,7 +427,10 @@ void RtfDocumentBuilder::symbol(char c)
         character(u'\u2011');
         return;
     case '*':
-        state().destination = Destination::Skip;
+        // Only right after a group's "{" does \* mark the group as one to
+        // skip when its word is unknown; elsewhere it means nothing.
+        if (groupJustOpened_)
+            starPending_ = true;
         return;
     default:
         return;

@@ -1,6 +1,7 @@
 #include "platform/rtf_writer.h"
 
 #include "platform/code_pages.h"
+#include "platform/rtf_symbol_fonts.h"
 
 #include <QColor>
 #include <QHash>
@@ -24,6 +25,7 @@ struct RunFormat
     bool underline = false;
     bool strike = false;
     qint8 vertical = 0; // -1 subscript, 1 superscript
+    QFont::Capitalization capitals = QFont::MixedCase; // all or small capitals only
     bool operator==(const RunFormat &) const = default;
 };
 
@@ -44,12 +46,16 @@ QString familyOf(const QTextCharFormat &format)
     return family.trimmed();
 }
 
+// The colour of a text or background brush; none for no brush and for a
+// fully transparent colour (a web page's "transparent"), which shows nothing.
 QColor brushColor(const QTextCharFormat &format, QTextFormat::Property property)
 {
     if (!format.hasProperty(property))
         return QColor();
     const QBrush brush = format.brushProperty(property);
-    return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+    if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
+        return QColor();
+    return brush.color();
 }
 
 bool underlined(const QTextCharFormat &format)
@@ -94,23 +100,40 @@ void appendNameBytes(QByteArray &out, QByteArrayView bytes)
     }
 }
 
-// One UTF-16 unit of text outside printable ASCII as \uN and its fall-back.
+// One UTF-16 unit of text as \uN and its fall-back for readers that do not
+// know \u: the character's Windows-1252 byte, or "?" where that code page
+// has none. The fall-back is always an escaped byte: readers that take a
+// literal "?" for a character of its own drop the next one instead.
 void appendUnicode(QByteArray &out, char16_t unit)
 {
     out.append("\\u");
     appendNumber(out, unit > 0x7FFF ? int(unit) - 0x10000 : int(unit));
     QByteArray ansi;
     const char16_t one[] = {unit};
-    if (unit >= 0x80 && !QChar::isSurrogate(unit) && encodeWindows1252(QStringView(one, 1), ansi))
+    if (unit >= 0x20 && unit != 0x7F && !QChar::isSurrogate(unit) && encodeWindows1252(QStringView(one, 1), ansi))
         appendHexByte(out, static_cast<unsigned char>(ansi.at(0)));
     else
-        out.append('?');
+        appendHexByte(out, '?');
 }
 
-void appendText(QByteArray &out, QStringView text)
+// Text in a symbol font: a reader shows a byte as what the font draws at
+// that position, so a character the font draws elsewhere goes as \uN.
+bool needsUnicodeInFont(SymbolFont font, char16_t unit)
+{
+    if (font == SymbolFont::None || unit < 0x20 || unit >= 0x7F)
+        return false;
+    const char16_t drawn = symbolFontCharacter(font, static_cast<unsigned char>(unit));
+    return drawn && drawn != unit;
+}
+
+void appendText(QByteArray &out, QStringView text, SymbolFont font = SymbolFont::None)
 {
     for (const QChar ch : text) {
         const char16_t unit = ch.unicode();
+        if (needsUnicodeInFont(font, unit)) {
+            appendUnicode(out, unit);
+            continue;
+        }
         switch (unit) {
         case u'\\':
         case u'{':
@@ -208,6 +231,9 @@ private:
         run.italic = format.fontItalic();
         run.underline = underlined(format);
         run.strike = format.fontStrikeOut();
+        if (format.hasProperty(QTextFormat::FontCapitalization)
+            && (format.fontCapitalization() == QFont::AllUppercase || format.fontCapitalization() == QFont::SmallCaps))
+            run.capitals = format.fontCapitalization();
         if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
             run.vertical = 1;
         else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -289,6 +315,10 @@ private:
             words.append("\\ul");
         if (run.strike)
             words.append("\\strike");
+        if (run.capitals == QFont::AllUppercase)
+            words.append("\\caps");
+        else if (run.capitals == QFont::SmallCaps)
+            words.append("\\scaps");
         if (run.vertical > 0)
             words.append("\\super");
         else if (run.vertical < 0)
@@ -354,7 +384,7 @@ private:
                 appendText(out_, text);
             } else {
                 out_.append('{' + words + ' ');
-                appendText(out_, text);
+                appendText(out_, text, run.font >= 0 ? symbolFontOf(fontOrder_[size_t(run.font)]) : SymbolFont::None);
                 out_.append('}');
             }
             text.clear();

@@ -6,12 +6,13 @@ class QIODevice;
 class QTextDocument;
 
 // Writes a QTextDocument as Rich Text Format: fonts, sizes, bold, italic,
-// underline, strike-out, superscript and subscript, text and background
-// colours, paragraph alignment, paragraphs and line breaks. Every character
-// outside printable ASCII is written as \uN with a Windows-1252 fall-back
-// ("?" where that code page has none). Text with no font, size or colour of
-// its own is written without one, so it keeps taking the view's. Pictures
-// and other embedded objects are left out.
+// underline, strike-out, capitals and small capitals, superscript and
+// subscript, text and background colours, paragraph alignment, paragraphs
+// and line breaks. Every character outside printable ASCII is written as \uN
+// with a Windows-1252 fall-back byte as \'hh (\'3f, a "?", where that code
+// page has none). Text with no font, size or colour of its own, or a fully
+// transparent one, is written without one, so it keeps taking the view's.
+// Pictures and other embedded objects are left out.
 class RtfWriter
 {
 public:

@@ -14,6 +14,8 @@
 namespace {
 
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray Utf16LEBom = QByteArrayLiteral("\xFF\xFE");
+const QByteArray Utf16BEBom = QByteArrayLiteral("\xFE\xFF");
 
 QString unifyLineBreaks(QString text)
 {
@@ -46,10 +48,34 @@ QByteArray richTextBytes(const QTextDocument *document)
     return bytes;
 }
 
+// The UTF-16 form bytes begin with, by its byte-order mark; Utf8 for none.
+TextEncoding utf16Form(const QByteArray &bytes)
+{
+    if (bytes.startsWith(Utf16LEBom))
+        return TextEncoding::Utf16LE;
+    if (bytes.startsWith(Utf16BEBom))
+        return TextEncoding::Utf16BE;
+    return TextEncoding::Utf8;
+}
+
+QStringConverter::Encoding converterFor(TextEncoding utf16)
+{
+    return utf16 == TextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
 } // namespace
 
 QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
 {
+    if (const TextEncoding utf16 = utf16Form(bytes); utf16 != TextEncoding::Utf8) {
+        // A file cut after an odd number of bytes ends in U+FFFD.
+        QStringDecoder decoder(converterFor(utf16),
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        if (encoding)
+            *encoding = utf16;
+        return unifyLineBreaks(text);
+    }
     const bool bom = bytes.startsWith(Utf8Bom);
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bom ? bytes.mid(Utf8Bom.size()) : bytes);
@@ -69,6 +95,10 @@ QByteArray encodePlainText(const QString &text, TextEncoding encoding)
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     QByteArray bytes;
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
+        return (encoding == TextEncoding::Utf16LE ? Utf16LEBom : Utf16BEBom) + QByteArray(encoder.encode(crlf));
+    }
     if (encoding == TextEncoding::Windows1252 && encodeWindows1252(crlf, bytes))
         return bytes;
     return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + crlf.toUtf8() : crlf.toUtf8();

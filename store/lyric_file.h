@@ -6,17 +6,20 @@
 class QTextDocument;
 
 // How a plain-text lyric file was encoded; Save writes it back the same way.
-enum class TextEncoding { Utf8, Utf8WithBom, Windows1252 };
+// The two UTF-16 forms always begin with their byte-order mark.
+enum class TextEncoding { Utf8, Utf8WithBom, Windows1252, Utf16LE, Utf16BE };
 
-// Plain-text lyric bytes as text: UTF-8 when the bytes are valid UTF-8 (a
-// byte-order mark is dropped and noted), otherwise Windows-1252, its five
-// unassigned bytes kept as U+0081, U+008D, U+008F, U+0090, U+009D. CR LF, a
-// lone CR and a lone LF each become one "\n".
+// Plain-text lyric bytes as text: UTF-16 little or big endian when they
+// begin with that byte-order mark (Notepad's "Unicode" and "Unicode big
+// endian"); otherwise UTF-8 when the bytes are valid UTF-8 (a byte-order mark
+// is dropped and noted), otherwise Windows-1252, its five unassigned bytes
+// kept as U+0081, U+008D, U+008F, U+0090, U+009D. CR LF, a lone CR and a lone
+// LF each become one "\n". The byte-order mark is not part of the text.
 QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 
 // Text as plain-text lyric bytes with CR LF line breaks, in the given
-// encoding; UTF-8 without a byte-order mark when a character does not fit
-// Windows-1252.
+// encoding with its byte-order mark if it has one; UTF-8 without a
+// byte-order mark when a character does not fit Windows-1252.
 QByteArray encodePlainText(const QString &text, TextEncoding encoding);
 
 // The document's text as a plain-text lyric file holds it: every character

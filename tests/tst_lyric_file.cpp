@@ -65,6 +65,41 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
     QTest::newRow("robustness: NUL kept") << QByteArray("a\0b", 3) << QString("a") + QChar(0) + "b" << none
                                           << QByteArray("a\0b", 3);
     QTest::newRow("boundary: empty file") << QByteArray("") << "" << none << QByteArray("");
+
+    // Notepad's "Unicode" (UTF-16 little endian) and "Unicode big endian".
+    auto utf16 = [](const char *mark, const QString &text, bool littleEndian) {
+        QByteArray bytes(mark, 2);
+        for (const QChar ch : text) {
+            const char16_t unit = ch.unicode();
+            const char high = char(unit >> 8);
+            const char low = char(unit & 0xFF);
+            bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+        }
+        return bytes;
+    };
+    auto le = [&](const QString &text) { return utf16("\xFF\xFE", text, true); };
+    auto be = [&](const QString &text) { return utf16("\xFE\xFF", text, false); };
+    const QString song = QString::fromUtf8("[G]Amazing grace\r\nЧто ж, café € 日本\r\n");
+    const QString shownSong = QString::fromUtf8("[G]Amazing grace\nЧто ж, café € 日本\n");
+    QTest::newRow("nominal: UTF-16 LE with its mark, Notepad's Unicode") << le(song) << shownSong << none << le(song);
+    QTest::newRow("nominal: UTF-16 BE with its mark") << be(song) << shownSong << none << be(song);
+    QTest::newRow("nominal: UTF-16 LE edit keeps the encoding")
+        << le("a\r\n") << "a\n" << QString::fromUtf8("Łódź \U0001F3B8") << le(QString::fromUtf8("a\r\nŁódź \U0001F3B8"));
+    QTest::newRow("nominal: UTF-16 BE beyond the first plane") << be(QString::fromUtf8("\U0001F3B8 x"))
+                                                             << QString::fromUtf8("\U0001F3B8 x") << none
+                                                             << be(QString::fromUtf8("\U0001F3B8 x"));
+    QTest::newRow("boundary: UTF-16 LF only becomes CR LF") << le("a\nb\rc") << "a\nb\nc" << none << le("a\r\nb\r\nc");
+    QTest::newRow("boundary: UTF-16 LE with only its mark") << le("") << "" << none << le("");
+    QTest::newRow("boundary: a second mark in UTF-16 text is kept")
+        << le(QStringLiteral("\uFEFFa")) << QStringLiteral("\uFEFFa") << none << le(QStringLiteral("\uFEFFa"));
+    QTest::newRow("robustness: UTF-16 text from elsewhere saves as UTF-8")
+        << le("a") << "a" << "=b \xC3\xA9" << QByteArray("b \xC3\xA9");
+    QTest::newRow("robustness: UTF-16 LE cut after an odd byte ends in U+FFFD")
+        << le("ab") + 'c' << QStringLiteral("ab\uFFFD") << none << le(QStringLiteral("ab\uFFFD"));
+    QTest::newRow("robustness: UTF-16 LE with NUL") << le(QString("a") + QChar(0) + "b") << QString("a") + QChar(0) + "b"
+                                                   << none << le(QString("a") + QChar(0) + "b");
+    QTest::newRow("boundary: FF FE after the start is no UTF-16 mark") << QByteArray("\xEF\xBB\xBF\xFF\xFE") << QStringLiteral("\u00EF\u00BB\u00BF\u00FF\u00FE")
+                                                   << none << QByteArray("\xEF\xBB\xBF\xFF\xFE");
 }
 
 void TestLyricFile::loadsAndSavesInTheFileEncoding()

@@ -26,6 +26,10 @@ QString attributes(const QTextCharFormat &format)
         out << "u";
     if (format.hasProperty(QTextFormat::FontStrikeOut))
         out << "s";
+    if (format.hasProperty(QTextFormat::FontCapitalization))
+        out << (format.fontCapitalization() == QFont::AllUppercase ? "caps"
+                : format.fontCapitalization() == QFont::SmallCaps  ? "scaps"
+                                                                   : "capitalization");
     if (format.hasProperty(QTextFormat::TextVerticalAlignment))
         out << (format.verticalAlignment() == QTextCharFormat::AlignSuperScript ? "sup" : "sub");
     if (format.hasProperty(QTextFormat::FontFamilies))
@@ -38,7 +42,8 @@ QString attributes(const QTextCharFormat &format)
         out << "bg=" + format.background().color().name();
     static const QList<int> known = {
         QTextFormat::FontWeight, QTextFormat::FontItalic, QTextFormat::TextUnderlineStyle,
-        QTextFormat::FontUnderline, QTextFormat::FontStrikeOut, QTextFormat::TextVerticalAlignment,
+        QTextFormat::FontUnderline, QTextFormat::FontStrikeOut, QTextFormat::FontCapitalization,
+        QTextFormat::TextVerticalAlignment,
         QTextFormat::FontFamilies, QTextFormat::FontPointSize, QTextFormat::ForegroundBrush,
         QTextFormat::BackgroundBrush, QTextFormat::ObjectIndex};
     const auto properties = format.properties();
@@ -133,6 +138,11 @@ class TestRtfReader : public QObject
 private slots:
     void snippets_data();
     void snippets();
+    void macCodePages_data();
+    void macCodePages();
+    void symbolFonts_data();
+    void symbolFonts();
+    void capitalsAreDrawnAsCapitals();
     void hostile_data();
     void hostile();
     void samples_data();
@@ -172,6 +182,15 @@ void TestRtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset128 \'82\'6c\'82\'72 Mincho;}}\f0 x})")
         << QString::fromUtf8("x{f=ＭＳ Mincho}");
 
+    QTest::newRow("encoding: an unknown Mac code page reads as Windows-1252")
+        << QByteArray(R"({\rtf1\mac\ansicpg10099 \'e9})") << QString::fromUtf8("é");
+    QTest::newRow("encoding: an unknown \\fcharset keeps the document's code page")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset90 X;}}\f0 \'c0})") << QString::fromUtf8("А{f=X}");
+    QTest::newRow("encoding: Word for Mac, Japanese in a \\fcharset78 font")
+        << QByteArray(R"({\rtf1\mac\ansicpg10001\deff0{\fonttbl{\f0\fnil\fcharset77 Times;}{\f1\fnil\fcharset78 Osaka;}})"
+                      R"(\f0 Caf\'8e {\f1 \'83\'56\'83\'93\'83\'4f}})")
+        << QString::fromUtf8("Café {f=Times}シング{f=Osaka}");
+
     QTest::newRow("unicode: \\u skips one fallback character")
         << QByteArray(R"({\rtf1 \u233?x})") << QString::fromUtf8("éx");
     QTest::newRow("unicode: negative values count from 65536")
@@ -197,6 +216,13 @@ void TestRtfReader::snippets_data()
         << QString("a");
     QTest::newRow("destination: field result kept, instruction skipped")
         << QByteArray(R"({\rtf1{\field{\*\fldinst{HYPERLINK "x"}}{\fldrslt{\ul link}}}})") << QString("link{u}");
+    QTest::newRow("destination: \\* after a group's first word is no destination (StarWriter)")
+        << QByteArray(R"({\rtf1{\fonttbl{\f2\fswiss Arial;}}{\loch\f2\fs24\i0\b0\*\cs7\cf0 The quick brown fox}})")
+        << QString("The quick brown fox{f=Arial,pt=12}");
+    QTest::newRow("destination: \\* after a space is no destination")
+        << QByteArray(R"({\rtf1 a{ \*\x b}})") << QString("a b");
+    QTest::newRow("destination: \\* in a font entry's inner group skips it")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fswiss Arial{\*\falt Helvetica};}}\f0 a})") << QString("a{f=Arial}");
     QTest::newRow("destination: \\bin data skipped whole")
         << QByteArray(R"({\rtf1 a{\pict\bin3 }{\}b})") << QString("ab");
 
@@ -231,6 +257,38 @@ void TestRtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\colortbl;\red255\green255\blue0;}\highlight1 a\highlight0 b\cb1 c})")
         << QString("a{bg=#ffff00}bc{bg=#ffff00}");
 
+    QTest::newRow("toggle: \\caps and \\scaps keep the letters as written")
+        << QByteArray(R"({\rtf1{\caps Chorus} x{\scaps Coda}\caps y\caps0 z})") << QString("Chorus{caps} xCoda{scaps}y{caps}z");
+    QTest::newRow("toggle: \\plain ends capitals")
+        << QByteArray(R"({\rtf1\caps a\plain b})") << QString("a{caps}b");
+
+    QTest::newRow("table: cells and rows")
+        << QByteArray(R"({\rtf1\trowd\cellx1000\cellx2000 A\cell B\cell\row C})") << QString("A\tB\t¶C");
+    QTest::newRow("table: nested cells and rows as Word writes them, without the fall-back")
+        << QByteArray(R"({\rtf1\trowd\cellx4000\cellx8000\pard\intbl\itap1 Outer\cell)"
+                      R"(\pard\intbl\itap2 Comment\nestcell Date\nestcell{\*\nesttableprops\trowd\cellx2000\cellx4000\nestrow})"
+                      R"(\pard\intbl\itap2 Deep A\nestcell Deep B\nestcell{\*\nesttableprops\trowd\cellx2000\cellx4000\nestrow})"
+                      R"({\nonesttables NESTED FALLBACK ONE\par}\pard\intbl\itap1\cell\row})")
+        << QString("Outer\tComment\tDate\t¶Deep A\tDeep B\t¶\t¶");
+    QTest::newRow("table: \\nestrow outside a properties group ends the row too")
+        << QByteArray(R"({\rtf1 a\nestcell b\nestcell\nestrow c})") << QString("a\tb\t¶c");
+
+    QTest::newRow("end: text after the document's closing brace is dropped")
+        << QByteArray("{\\rtf1 a\\par b}\r\n@name") << QString("a¶b");
+    QTest::newRow("end: binary junk after the closing brace is dropped")
+        << QByteArray("{\\rtf1 a}\xEF\xBF\xBD" "8$DM\x01\x9C\xFF{x}\\'e9\\zz\x00\x10q\xEE\xEE\x80\x81\x82\x83\x84", 39)
+        << QString("a");
+    QTest::newRow("end: a stray brace mid-document keeps the paragraphs after it")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}}\f0 a\par}\pard\qc b\par\pard{\b c}\par d})")
+        << QString("a{f=Arial}¶[c]b¶c{b}¶d");
+    QTest::newRow("end: a stray brace followed by text only keeps the text up to it")
+        << QByteArray(R"({\rtf1 a}b})") << QString("a");
+
+    QTest::newRow("header: spaces between the brace and \\rtf")
+        << QByteArray("{     \\rtf1\\ansi a}") << QString("a");
+    QTest::newRow("header: line breaks between the brace and \\rtf")
+        << QByteArray("{\r\n\t\\rtf1 a}") << QString("a");
+
     QTest::newRow("paragraph: \\par, \\page and \\sect end paragraphs")
         << QByteArray(R"({\rtf1 a\par b\page c\sect d})") << QString("a¶b¶c¶d");
     QTest::newRow("paragraph: backslash before a line break is \\par")
@@ -260,6 +318,110 @@ void TestRtfReader::snippets()
     QCOMPARE(readAndDescribe(rtf), expected);
 }
 
+void TestRtfReader::macCodePages_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<int>("charset"); // the Mac \fcharset of the code page, 0 for none
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("encoding: 10000 Roman") << 10000 << 77 << QByteArray(R"(\'8e\'a5)") << QString::fromUtf8("é•");
+    QTest::newRow("encoding: 10001 Japanese") << 10001 << 78 << QByteArray(R"(\'93\'fa\'96\'7b)") << QString::fromUtf8("日本");
+    QTest::newRow("encoding: 10002 Chinese Traditional") << 10002 << 81 << QByteArray(R"(\'a4\'a4\'a4\'e5)") << QString::fromUtf8("中文");
+    QTest::newRow("encoding: 10003 Korean") << 10003 << 79 << QByteArray(R"(\'c7\'d1\'b1\'b9)") << QString::fromUtf8("한국");
+    QTest::newRow("encoding: 10004 Arabic") << 10004 << 84 << QByteArray(R"(\'c7\'c8)") << QString::fromUtf8("اب");
+    QTest::newRow("encoding: 10005 Hebrew") << 10005 << 83 << QByteArray(R"(\'e0\'e1)") << QString::fromUtf8("אב");
+    QTest::newRow("encoding: 10006 Greek") << 10006 << 85 << QByteArray(R"(\'e1\'e2)") << QString::fromUtf8("αβ");
+    QTest::newRow("encoding: 10007 Cyrillic") << 10007 << 89 << QByteArray(R"(\'8f\'f0)") << QString::fromUtf8("Пр");
+    QTest::newRow("encoding: 10008 Chinese Simplified") << 10008 << 80 << QByteArray(R"(\'d6\'d0\'ce\'c4)") << QString::fromUtf8("中文");
+    QTest::newRow("encoding: 10010 Romanian") << 10010 << 0 << QByteArray(R"(\'af\'df)") << QString::fromUtf8("Șț");
+    QTest::newRow("encoding: 10017 Ukrainian") << 10017 << 0 << QByteArray(R"(\'e0\'e1)") << QString::fromUtf8("аб");
+    QTest::newRow("encoding: 10021 Thai") << 10021 << 87 << QByteArray(R"(\'a1\'a2)") << QString::fromUtf8("กข");
+    QTest::newRow("encoding: 10029 Central European") << 10029 << 88 << QByteArray(R"(\'8b\'e9)") << QString::fromUtf8("čť");
+    QTest::newRow("encoding: 10079 Icelandic") << 10079 << 0 << QByteArray(R"(\'a0\'dc)") << QString::fromUtf8("ÝÐ");
+    QTest::newRow("encoding: 10081 Turkish") << 10081 << 86 << QByteArray(R"(\'da\'df)") << QString::fromUtf8("Ğş");
+    QTest::newRow("encoding: 10082 Croatian") << 10082 << 0 << QByteArray(R"(\'a9\'e9)") << QString::fromUtf8("ŠÈ");
+}
+
+// A Mac code page applies named by \ansicpg and, where one names it, by a
+// font's \fcharset in a Windows document.
+void TestRtfReader::macCodePages()
+{
+    QFETCH(int, codePage);
+    QFETCH(int, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(readAndDescribe("{\\rtf1\\mac\\ansicpg" + QByteArray::number(codePage) + ' ' + bytes + '}'), expected);
+    if (charset) {
+        QCOMPARE(readAndDescribe("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset" + QByteArray::number(charset) + " F;}}\\f1 "
+                                 + bytes + '}'),
+                 expected + "{f=F}");
+    }
+}
+
+void TestRtfReader::symbolFonts_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray wordFonts = R"({\fonttbl{\f0\froman\fcharset0 Times New Roman;})"
+                                 R"({\f3\fbidi \froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;})"
+                                 R"({\f10\fbidi \fnil\fcharset2\fprq2{\*\panose 05000000000000000000}Wingdings;}})";
+    QTest::newRow("symbol: letters in Symbol are Greek")
+        << QByteArray(R"({\rtf1{\fonttbl{\f2\froman\fcharset2 Symbol;}}{\f2 abc ABG}})") << QString::fromUtf8("αβχ ΑΒΓ");
+    QTest::newRow("symbol: Word's list bullet in Symbol")
+        << "{\\rtf1" + wordFonts + R"({\listtext\pard\plain\f3\fs20 \'b7\tab}Verse one\par})"
+        << QString::fromUtf8("•\t{pt=10}Verse one¶");
+    QTest::newRow("symbol: Word's Wingdings list bullets, arrows, stars, hands and boxes")
+        << "{\\rtf1" + wordFonts + R"({\f10 \'a7\'d8\'fc\'e8\'f0\'6c\'76\'ab\'46\'71\'fe})"
+        << QString::fromUtf8("▪➢✓➔⇨●❖★☞❑☑");
+    QTest::newRow("symbol: LibreOffice's bullet as a private-use character in OpenSymbol")
+        << QByteArray(R"({\rtf1{\fonttbl{\f4\fnil\fprq2\fcharset2 OpenSymbol{\*\falt Arial Unicode MS};}})"
+                      R"({\listtext\pard\plain \f4\u61623\'3f\tab}Chorus})")
+        << QString::fromUtf8("•\tChorus");
+    QTest::newRow("symbol: private-use characters in Symbol and Wingdings, Word's negative form")
+        << "{\\rtf1" + wordFonts + R"({\f3 \u-3913\'b7\u61537\'3f}{\f10 \u61607\'3f\u61656\'3f}})"
+        << QString::fromUtf8("•α▪➢");
+    QTest::newRow("symbol: mathematical signs and arrows in Symbol")
+        << QByteArray(R"({\rtf1{\fonttbl{\f1 Symbol;}}\f1 \'a5\'b3\'b9\'ce\'d6\'e5\'f2\'ae\'de\'b0\'b1\'a0})")
+        << QString::fromUtf8("∞≥≠∈√∑∫→⇒°±€");
+    QTest::newRow("symbol: a Symbol clone and a nameless \\fcharset2 font")
+        << QByteArray(R"({\rtf1{\fonttbl{\f1 Symbol MT;}{\f2\fcharset2 ;}}{\f1 p}{\f2 p}})")
+        << QString::fromUtf8("ππ");
+    QTest::newRow("symbol: the same bytes in other fonts stay letters")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Webdings;}{\f2 Symbola;}}{\f0 ab\u61623\'3f}{\f1 ab}{\f2 ab}})")
+        << QString::fromUtf8("ab\uF0B7{f=Arial}ab{f=Webdings}ab{f=Symbola}");
+    QTest::newRow("symbol: a position Symbol draws nothing at reads as Windows-1252")
+        << QByteArray(R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 \'80\u61568\'3f})")
+        << QString::fromUtf8("€\uF080");
+}
+
+void TestRtfReader::symbolFonts()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QCOMPARE(readAndDescribe(rtf), expected);
+}
+
+// \caps text is drawn as wide as the same text in capitals, \scaps text
+// narrower than that and wider than lower case, while the text stays as
+// the file wrote it.
+void TestRtfReader::capitalsAreDrawnAsCapitals()
+{
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 20));
+    QVERIFY(readRtf(R"({\rtf1{\caps chorus}\par CHORUS\par chorus\par{\scaps chorus}})", &document));
+    QCOMPARE(document.toPlainText(), QStringLiteral("chorus\nCHORUS\nchorus\nchorus"));
+    document.size(); // lays the document out
+    auto width = [&](int blockNumber) {
+        const QTextLayout *layout = document.findBlockByNumber(blockNumber).layout();
+        return layout->lineAt(0).naturalTextWidth();
+    };
+    QCOMPARE(width(0), width(1));
+    QVERIFY2(width(3) < width(1) && width(3) > width(2),
+             qPrintable(QString("%1 %2 %3").arg(width(1)).arg(width(3)).arg(width(2))));
+}
+
 void TestRtfReader::hostile_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -270,8 +432,14 @@ void TestRtfReader::hostile_data()
         << "{\\rtf1 " + QByteArray(cap - 2, '{') + "x" + QByteArray(cap - 2, '}') + "y}" << QString("xy");
     QTest::newRow("robustness: groups past the depth cap are dropped")
         << "{\\rtf1 " + QByteArray(1000000, '{') + "x" + QByteArray(1000000, '}') + "y}" << QString("y");
-    QTest::newRow("robustness: extra closing braces ignored")
-        << QByteArray(R"({\rtf1 a}}}b})") << QString("ab");
+    QTest::newRow("robustness: extra closing braces and the text after them ignored")
+        << QByteArray(R"({\rtf1 a}}}b})") << QString("a");
+    QTest::newRow("robustness: extra closing braces before more paragraphs ignored")
+        << QByteArray(R"({\rtf1 a}}}\par b})") << QString("a¶b");
+    QTest::newRow("robustness: a million extra braces before more paragraphs")
+        << "{\\rtf1 a}" + QByteArray(1000000, '}') + "\\par b}" << QString("a¶b");
+    QTest::newRow("robustness: the header's space is capped")
+        << "{" + QByteArray(RtfReader::maxHeaderSpace + 1, ' ') + "\\rtf1 a}" << QString("<not rich text>");
     QTest::newRow("robustness: truncated inside a group")
         << QByteArray(R"({\rtf1{\b bold)") << QString("bold{b}");
     QTest::newRow("robustness: truncated inside \\'h")
@@ -353,6 +521,44 @@ void TestRtfReader::samples_data()
                              "(key change){f=Helvetica,pt=12,fg=#fb0007}¶"
                              "Am  F  C  G{f=Menlo-Regular,pt=12}¶"
                              "Café — naïve{f=Helvetica,pt=12}");
+    QTest::newRow("sample: Word, lists in Symbol and Wingdings, capitals, a nested table, a footnote")
+        << "word_lists.rtf"
+        << QString::fromUtf8("[c]Wild Rover{b,caps,f=Calibri,pt=16,fg=#c00000}¶"
+                             "•\t{pt=11}I've been a wild rover for many's the year{f=Calibri,pt=11}¶"
+                             "▪\t{pt=11}Capo 2 {f=Calibri,pt=11}➢{pt=11} G C D{f=Calibri,pt=11}¶"
+                             "Chorus:{caps,f=Calibri,pt=11,fg=#0000ff} and it's no, nay, never {f=Calibri,pt=11}"
+                             "•{pt=11} no nay never no more{f=Calibri,pt=11}¶"
+                             "Verse\tComment\tDate\t{f=Calibri,pt=11}¶\t{f=Calibri,pt=11}¶"
+                             "π{pt=11} times the chorus{f=Calibri,pt=11}¶");
+    QTest::newRow("sample: Word for Mac, Japanese and Mac Roman, CR line ends")
+        << "word_mac_japanese.rtf"
+        << QString::fromUtf8("[c]Sakura – Cherry Blossoms{b,f=Helvetica,pt=16}¶"
+                             "さくら さくら{f=Osaka,pt=12}¶"
+                             "シングル・タイム{f=Osaka,pt=12}¶"
+                             "Café, naïve “sing along”{f=Helvetica,pt=12,fg=#0000ff}¶");
+    QTest::newRow("sample: TextEdit, a list, Japanese by code page and by \\u")
+        << "textedit_lists.rtf"
+        << QString::fromUtf8("[c]Sakura{b,f=Helvetica-Bold,pt=14,fg=#000000}¶"
+                             "\t•\t{f=Helvetica,pt=12,fg=#000000}さくら{f=HiraginoSans-W3,pt=12,fg=#000000}"
+                             " (cherry blossoms){f=Helvetica,pt=12,fg=#000000}¶"
+                             "\t•\tシングル – a single{f=Helvetica,pt=12,fg=#000000}¶"
+                             "Café — naïve → {f=Helvetica,pt=12,fg=#000000}✓{f=LucidaGrande,pt=12,fg=#000000}");
+    QTest::newRow("sample: LibreOffice, bullets in OpenSymbol and Symbol, small capitals, a nested table")
+        << "libreoffice_lists.rtf"
+        << QString::fromUtf8("[c]Scarborough Fair{b,scaps,f=Liberation Sans,pt=14}¶"
+                             "•\tAre you going to Scarborough Fair?{f=Liberation Serif,pt=12,fg=#000080}¶"
+                             "•\tParsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,bg=#ffff00}¶"
+                             "Chords\tDeep A\tDeep B\t¶\t¶"
+                             "你好{f=Noto Sans CJK SC,pt=12}¶");
+    QTest::newRow("sample: StarWriter, \\* inside a group")
+        << "starwriter.rtf"
+        << QString::fromUtf8("The quick brown fox jumps over the lazy dog{f=Arial,pt=12}¶"
+                             "•{pt=12}ärger über Straßen{b,f=Arial,pt=12}¶");
+    QTest::newRow("sample: hand-written, space in the header, a stray brace, junk after the end")
+        << "handwritten.rtf"
+        << QString::fromUtf8("[Am]Hand-written {f=Courier New}lyrics{b,f=Courier New}¶"
+                             "chorus:{caps,f=Courier New} la la{f=Courier New}¶"
+                             "α and more¶last line¶");
 }
 
 void TestRtfReader::samples()
@@ -375,6 +581,8 @@ void TestRtfReader::notRichText_data()
     QTest::newRow("header cut short") << QByteArray("{\\rt");
     QTest::newRow("space before the header") << QByteArray(" {\\rtf1 a}");
     QTest::newRow("header in capitals") << QByteArray("{\\RTF1 a}");
+    QTest::newRow("text between the brace and the header") << QByteArray("{x\\rtf1 a}");
+    QTest::newRow("a form feed between the brace and the header") << QByteArray("{\f\\rtf1 a}");
 }
 
 void TestRtfReader::notRichText()

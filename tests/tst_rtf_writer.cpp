@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -108,6 +110,9 @@ private slots:
     void writesWhatTheTextNeeds_data();
     void writesWhatTheTextNeeds();
     void otherDocumentsKeepWhatTheReaderTakes();
+    void transparentColoursAreNoColours();
+    void symbolFontTextKeepsItsCharacters();
+    void savedSongReadsTheSameInUnrtf();
     void refusesADeviceItCannotWrite();
     void saveKeepsTheSongsForm_data();
     void saveKeepsTheSongsForm();
@@ -151,6 +156,11 @@ void TestRtfWriter::roundTripKeepsTheDocument_data()
     QTest::newRow("boundary: font names with reserved characters and beyond Windows-1252")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 A\\{b\\}c\\\\d\\'e9;}{\\f1\\cpg65001 \\'e2\\'82\\'ac\\'d0\\'96;}}"
                       "{\\f0 one}{\\f1 two}}");
+    QTest::newRow("nominal: capitals and small capitals")
+        << QByteArray("{\\rtf1{\\caps Chorus} and {\\scaps Coda}{\\b\\caps\\scaps both}}");
+    QTest::newRow("nominal: symbol fonts")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1\\fcharset2 Wingdings;}{\\f2 Symbol MT;}}"
+                      "{\\f0 ab(\\\\\\{\\}\\'b7\\'80\\u61623\\'3f\\u61568\\'3f}{\\f1 \\'a7\\\\\\{\\}lmn\\'24}{\\f2 q}}");
     QTest::newRow("boundary: empty document") << QByteArray("{\\rtf1}");
     QTest::newRow("boundary: only empty paragraphs") << QByteArray("{\\rtf1\\par\\par\\par}");
     QTest::newRow("robustness: line ends as hex bytes split paragraphs")
@@ -189,7 +199,15 @@ void TestRtfWriter::writesWhatTheTextNeeds_data()
         << QByteArrayList{};
     QTest::newRow("nominal: Unicode with its Windows-1252 fall-back")
         << QByteArray("{\\rtf1 \\u8364?\\u233?\\u1046?}")
-        << QByteArrayList{"\\u8364\\'80\\u233\\'e9\\u1046?"} << QByteArrayList{};
+        << QByteArrayList{"\\u8364\\'80\\u233\\'e9\\u1046\\'3f"} << QByteArrayList{"?"};
+    QTest::newRow("nominal: beyond the first plane, each half with an escaped fall-back")
+        << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QByteArrayList{"\\u-10179\\'3f\\u-8704\\'3f"} << QByteArrayList{"?"};
+    QTest::newRow("nominal: capitals and small capitals")
+        << QByteArray("{\\rtf1{\\caps Chorus} {\\scaps Coda}}") << QByteArrayList{"{\\caps Chorus} {\\scaps Coda}"}
+        << QByteArrayList{"CHORUS", "CODA"};
+    QTest::newRow("nominal: Greek read from Symbol is saved as Unicode text")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f2\\fcharset2 Symbol;}}{\\f2 ab(1)}}")
+        << QByteArrayList{"\\pard \\u945\\'3f\\u946\\'3f(1)}"} << QByteArrayList{"Symbol"};
     QTest::newRow("nominal: paragraphs, lines and alignment")
         << QByteArray("{\\rtf1\\qc a\\line b\\par\\pard c}")
         << QByteArrayList{"\\pard\\qc a\\line b\\par\r\n\\pard c}"} << QByteArrayList{};
@@ -237,6 +255,76 @@ void TestRtfWriter::otherDocumentsKeepWhatTheReaderTakes()
     const QTextCharFormat crossed = (++block.begin()).fragment().charFormat();
     QVERIFY(crossed.fontUnderline());
     QVERIFY(crossed.fontStrikeOut());
+}
+
+// A web page's "transparent" text or background shows nothing: it is saved
+// as no colour, so the next load does not paint it black.
+void TestRtfWriter::transparentColoursAreNoColours()
+{
+    QTextDocument document;
+    document.setHtml("<p><span style='background-color:transparent'>pasted</span> "
+                     "<span style='color:transparent; background-color:rgba(255,0,0,0)'>hidden</span> "
+                     "<span style='background-color:#ffff00; color:#ff0000'>marked</span></p>");
+    const QByteArray written = writeRtf(document);
+    QVERIFY2(written.contains("{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}"), written.constData());
+    QVERIFY2(written.contains("pasted hidden {\\cf1\\highlight2 marked}"), written.constData());
+    QTextDocument back;
+    QVERIFY(readRtf(written, &back));
+    const QTextCharFormat pasted = back.begin().begin().fragment().charFormat();
+    QCOMPARE(back.begin().begin().fragment().text(), "pasted hidden ");
+    QVERIFY(!pasted.hasProperty(QTextFormat::BackgroundBrush));
+    QVERIFY(!pasted.hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// Text pasted into the pane in a symbol font keeps its characters through a
+// Save, though a reader shows the font's own drawing for a byte in it.
+void TestRtfWriter::symbolFontTextKeepsItsCharacters()
+{
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8("<p><span style='font-family:Symbol'>ab\\{}( \u03b1\u2022</span>"
+                                       "<span style='font-family:Wingdings'>lnu{}\\ \u25aa</span></p>"));
+    const QString text = document.toPlainText();
+    const QByteArray written = writeRtf(document);
+    QVERIFY2(written.contains("Symbol;}") && written.contains("Wingdings;}"), written.constData());
+    QTextDocument back;
+    QVERIFY(readRtf(written, &back));
+    QCOMPARE(back.toPlainText(), text);
+}
+
+// A saved song with characters beyond Windows-1252 reads the same in
+// another program; unrtf shows each \uN and skips its fall-back.
+void TestRtfWriter::savedSongReadsTheSameInUnrtf()
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        QFAIL("unrtf is not installed (scripts/setup.sh installs it with the test packages)");
+    // unrtf puts a \uN that comes before any plain text of the document into
+    // its page head, whatever the fall-back; the title keeps clear of that.
+    const QStringList lines = {
+        QString::fromUtf8("Song of the Week"),
+        QString::fromUtf8("Článek o písni, Łódź"),
+        QString::fromUtf8("Х1Х2 and Ж3"),
+        QString::fromUtf8("日本語の歌"),
+        QString::fromUtf8("café € — naïve “quoted”"),
+        QString::fromUtf8("Ωmega ∞ ♪ end"),
+    };
+    TempWorkDir dir;
+    const QString file = dir.filePath("song.rtf");
+    QVERIFY(writeBytes(file, "{\\rtf1\\ansi{\\b Title}}"));
+    const QByteArray path = QFile::encodeName(file);
+    QTextDocument document;
+    const LyricForm form = loadLyricFile(path, &document);
+    QCOMPARE(form.kind, LyricForm::Rich);
+    document.setPlainText(lines.join('\n'));
+    saveLyricFile(path, &document, form);
+
+    QProcess process;
+    process.start(unrtf, {QStringLiteral("--html"), file});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QTextDocument shown;
+    shown.setHtml(QString::fromUtf8(process.readAllStandardOutput()));
+    QCOMPARE(shown.toPlainText().trimmed().split('\n'), lines);
 }
 
 void TestRtfWriter::refusesADeviceItCannotWrite()
