@@ -79,6 +79,61 @@ LinesSeen linesSeen(const TForm1 &window)
     return lines;
 }
 
+// The first and last lines wholly in the pane's view: where each starts in
+// the text, and how far the first one's top is below the pane's top edge.
+struct WholeLines
+{
+    int firstStart = -1; // character position
+    int firstOffset = -1; // pixels below the viewport's top
+    int lastStart = -1;
+    int lastBottom = -1; // pixels below the viewport's top, one past the last row
+    int nextStart = -1; // the line after the last whole one
+};
+
+WholeLines wholeLines(const LyricsPane *pane)
+{
+    WholeLines lines;
+    const int value = pane->verticalScrollBar()->value();
+    const int height = pane->viewport()->height();
+    const QTextDocument *document = pane->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const qreal blockTop = document->documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int top = qFloor(blockTop + line.y());
+            const int bottom = qCeil(blockTop + line.y() + line.height());
+            if (lines.lastStart >= 0 && lines.nextStart < 0 && bottom > value + height)
+                lines.nextStart = block.position() + line.textStart();
+            if (top < value || bottom > value + height)
+                continue;
+            if (lines.firstStart < 0) {
+                lines.firstStart = block.position() + line.textStart();
+                lines.firstOffset = top - value;
+            }
+            lines.lastStart = block.position() + line.textStart();
+            lines.lastBottom = bottom - value;
+        }
+    }
+    return lines;
+}
+
+// Short numbered lines, and every seventh a paragraph long enough to wrap
+// over several lines at every width.
+QString wrappingSong()
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) {
+        QString line = QStringLiteral("Line %1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 7 == 0) {
+            for (int word = 1; word <= 60; ++word)
+                line += QStringLiteral(" w%1").arg(word);
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString numberedSong()
 {
     QStringList lines;
@@ -197,6 +252,31 @@ private:
         const int dpi = screenDpiY(&window);
         QCOMPARE(fontPoints(window.RichEdit1->paneFont(), dpi), scaled(14));
         QCOMPARE(fontPoints(window.clientContent()->font(), dpi), scaled(8));
+    }
+
+    // On the screen, the pane's rows below the last whole line are black
+    // from edge to edge, and the last whole line shows some text.
+    static void checkOnlyWholeLinesDrawn(const TForm1 &window, const WholeLines &lines, const char *step)
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        const QWidget *viewport = window.RichEdit1->viewport();
+        const QRect area = onScreen(viewport).intersected(onScreen(window.clientArea()->viewport()));
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const int top = area.y() - viewport->mapToGlobal(QPoint(0, 0)).y();
+        bool lastLineInk = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            const int row = y + top;
+            for (int x = 0; x < shot.width(); ++x) {
+                const bool black = (shot.pixel(x, y) & 0xffffff) == 0;
+                if (row >= lines.lastBottom)
+                    QVERIFY2(black, qPrintable(QStringLiteral("%1: ink at row %2 below the last whole line (ends at %3)")
+                                                   .arg(step).arg(row).arg(lines.lastBottom)));
+                else if (!black && row >= lines.lastBottom - 20)
+                    lastLineInk = true;
+            }
+        }
+        QVERIFY2(lastLineInk, step);
     }
 
     static QString describe(const TForm1 &window)
@@ -367,6 +447,88 @@ private slots:
         qInfo("maximised at map: %s", qPrintable(describe(window)));
         checkScaledFromLayout(window, 640, ScreenSize.width());
         checkWholePaneShown(window);
+    }
+
+    void readingPlaceKept_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<int>("pages");
+        for (const char *manager : {"metacity", "openbox"}) {
+            for (int pages : {3, 7})
+                QTest::addRow("%s: after %d pages", manager, pages) << QString::fromLatin1(manager) << pages;
+        }
+    }
+
+    // Mid-song the window is maximised, restored, made 16:9 and the font
+    // changed: every time, the line that was on top stays on top, flush with
+    // the pane's edge (a wrapped paragraph's line as closely as the new
+    // wrapping allows), nothing is drawn below the last whole line, and the
+    // next page turn goes on from the line after the last one seen whole.
+    void readingPlaceKept()
+    {
+        QFETCH(int, pages);
+        startManager();
+        TForm1 &window = newWindow();
+        window.RichEdit1->setPlainText(wrappingSong());
+        window.RichEdit1->showFromStart();
+        showAndSettle(window);
+        const int layoutWidth = window.outerWidth();
+        const int layoutHeight = window.outerHeight();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.RichEdit1->setFocus();
+        for (int page = 0; page < pages; ++page)
+            QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+        const int place = wholeLines(window.RichEdit1).firstStart;
+        QVERIFY(place > 0);
+
+        // The line on top holds the place, flush with the top; only whole
+        // lines show; the next turn starts at the line after the last whole one.
+        auto check = [&](const char *step, bool exact) {
+            const WholeLines lines = wholeLines(window.RichEdit1);
+            const QTextDocument *document = window.RichEdit1->document();
+            const QTextBlock block = document->findBlock(lines.firstStart);
+            const QTextLine top = block.layout()->lineForTextPosition(lines.firstStart - block.position());
+            const int end = lines.firstStart + top.textLength();
+            QVERIFY2(lines.firstOffset == 0 && lines.firstStart <= place && (place < end || (exact && place == end)),
+                     qPrintable(QStringLiteral("%1: the top line starts at %2 (%3 px down, %4 characters), the place was %5")
+                                    .arg(step).arg(lines.firstStart).arg(lines.firstOffset).arg(top.textLength()).arg(place)));
+            if (exact)
+                QCOMPARE(lines.firstStart, place);
+            checkOnlyWholeLinesDrawn(window, lines, step);
+        };
+
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        check("maximised", false);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(maximise(window, QStringLiteral("remove"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        check("restored", true);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(1366, 768)}) {
+            resizeOuter(window, size);
+            check(qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())), false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QFont font = window.RichEdit1->paneFont();
+        font.setPixelSize(font.pixelSize() * 3 / 2);
+        window.RichEdit1->setPaneFont(font);
+        QCoreApplication::processEvents();
+        check("a larger font", false);
+        resizeOuter(window, QSize(layoutWidth, layoutHeight));
+        check("back at the start size", false);
+
+        const WholeLines before = wholeLines(window.RichEdit1);
+        QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+        const WholeLines after = wholeLines(window.RichEdit1);
+        QCOMPARE(after.firstStart, before.nextStart);
+        QCOMPARE(after.firstOffset, 0);
     }
 
     void wideScreens_data()

@@ -33,7 +33,17 @@ public:
     // the page, extending the selection when select is true.
     void turnPage(bool down, bool select = false);
 
+    // The character position where the first line wholly in view starts:
+    // the line the player reads. Across changes of the pane's size or font it
+    // stays the top line, so a wrapped paragraph keeps the line that was on top.
+    int readingPlace() const;
+    // Scrolls so the visual line holding `position` is the top line, flush
+    // with the pane's top edge (as far as the song's end allows).
+    void showPlaceAtTop(int position);
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -43,4 +53,14 @@ private:
     // Lets the view scroll on until the last line is the top line, so the
     // last page turn too starts with a line nobody has seen yet.
     void allowLastLineAtTop(int maximum);
+    // The viewport rows that hold the lines wholly in view: the rest stays
+    // black. Empty when no line fits whole (a line taller than the pane).
+    QRect wholeLinesRect() const;
+
+    // The place last put at the top and the view it gave: while neither the
+    // view nor the text changed since, a further change of size goes on from
+    // the same place, so a wrapped paragraph's line is not lost step by step.
+    int placePosition_ = -1;
+    int placeValue_ = -1;
+    int placeRevision_ = -1;
 };
