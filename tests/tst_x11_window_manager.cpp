@@ -255,7 +255,7 @@ private:
     }
 
     // On the screen, the pane's rows below the last whole line are black
-    // from edge to edge, and the last whole line shows some text.
+    // from edge to edge, and the lines above show some text.
     static void checkOnlyWholeLinesDrawn(const TForm1 &window, const WholeLines &lines, const char *step)
     {
         QCoreApplication::processEvents();
@@ -264,7 +264,7 @@ private:
         const QRect area = onScreen(viewport).intersected(onScreen(window.clientArea()->viewport()));
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         const int top = area.y() - viewport->mapToGlobal(QPoint(0, 0)).y();
-        bool lastLineInk = false;
+        bool ink = false;
         for (int y = 0; y < shot.height(); ++y) {
             const int row = y + top;
             for (int x = 0; x < shot.width(); ++x) {
@@ -272,11 +272,11 @@ private:
                 if (row >= lines.lastBottom)
                     QVERIFY2(black, qPrintable(QStringLiteral("%1: ink at row %2 below the last whole line (ends at %3)")
                                                    .arg(step).arg(row).arg(lines.lastBottom)));
-                else if (!black && row >= lines.lastBottom - 20)
-                    lastLineInk = true;
+                else if (!black)
+                    ink = true;
             }
         }
-        QVERIFY2(lastLineInk, step);
+        QVERIFY2(ink, step);
     }
 
     static QString describe(const TForm1 &window)
@@ -529,6 +529,50 @@ private slots:
         const WholeLines after = wholeLines(window.RichEdit1);
         QCOMPARE(after.firstStart, before.nextStart);
         QCOMPARE(after.firstOffset, 0);
+    }
+
+    void songEndNeverBlack_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<QString>("ending");
+        for (const char *manager : {"metacity", "openbox"}) {
+            QTest::addRow("%s: the file ends with a line break", manager) << QString::fromLatin1(manager) << "\n";
+            QTest::addRow("%s: blank lines after the song", manager) << QString::fromLatin1(manager) << "\n\n \n\n\n\n\n\n\n\n\n\n\n\n\n";
+            QTest::addRow("%s: no line break at the end", manager) << QString::fromLatin1(manager) << "";
+        }
+    }
+
+    // In a short window the presses go on to the song's end: the last line
+    // with text ends on top at the latest, stays in view at every press after
+    // that, and shows on the screen.
+    void songEndNeverBlack()
+    {
+        QFETCH(QString, ending);
+        startManager();
+        TForm1 &window = newWindow();
+        window.RichEdit1->setPlainText(numberedSong() + ending);
+        window.RichEdit1->showFromStart();
+        showAndSettle(window);
+        resizeOuter(window, QSize(window.outerWidth(), 300));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.RichEdit1->setFocus();
+        const int lastLine = window.RichEdit1->document()->toPlainText().lastIndexOf(QStringLiteral("Line 240"));
+        int stillAt = 0;
+        for (int press = 0; press < 200 && stillAt < 3; ++press) {
+            const int before = window.RichEdit1->verticalScrollBar()->value();
+            QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+            const WholeLines lines = wholeLines(window.RichEdit1);
+            QVERIFY2(lines.firstStart >= 0 && lines.firstStart <= lastLine,
+                     qPrintable(QStringLiteral("press %1: the top line starts at %2, past the last line at %3")
+                                    .arg(press + 1).arg(lines.firstStart).arg(lastLine)));
+            if (window.RichEdit1->verticalScrollBar()->value() == before)
+                ++stillAt;
+        }
+        QCOMPARE(stillAt, 3);
+        const WholeLines lines = wholeLines(window.RichEdit1);
+        QVERIFY(lines.firstStart <= lastLine && lines.lastStart >= lastLine);
+        checkOnlyWholeLinesDrawn(window, lines, "the song's end");
     }
 
     void wideScreens_data()
