@@ -134,6 +134,25 @@ QString wrappingSong()
     return lines.join(QLatin1Char('\n'));
 }
 
+// A song as a word processor saves it: a 28-point title, 14-point verses
+// and a 10-point credit line.
+const QByteArray RtfSong = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
+                           "\\pard\\fs56 The Title\\par\n"
+                           "\\fs28 First verse line\\par\n"
+                           "Second verse line\\par\n"
+                           "\\fs20 words and music by nobody\\par\n}";
+
+// The height of each paragraph's first line, in pixels.
+QList<qreal> lineHeights(const QTextDocument *document)
+{
+    QList<qreal> heights;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() > 0)
+            heights << block.layout()->lineAt(0).height();
+    }
+    return heights;
+}
+
 QString numberedSong()
 {
     QStringList lines;
@@ -573,6 +592,83 @@ private slots:
         const WholeLines lines = wholeLines(window.RichEdit1);
         QVERIFY(lines.firstStart <= lastLine && lines.lastStart >= lastLine);
         checkOnlyWholeLinesDrawn(window, lines, "the song's end");
+    }
+
+    void rtfSongGrowsWithThePane_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // An RTF song's own sizes grow with the window and with the Font dialog,
+    // by the pane font's ratio, keeping their proportions; typed into and
+    // saved while scaled, its file is byte for byte what the same typing
+    // saves at the start size.
+    void rtfSongGrowsWithThePane()
+    {
+        startManager();
+        const QString song = dir_->filePath("song.rtf");
+        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), QFile::encodeName(song) + "\r\n"));
+        auto cleanFiles = qScopeGuard([this] {
+            QFile::remove(dir_->filePath("songlist.ini"));
+            QFile::remove(dir_->filePath("song.rtf"));
+        });
+        // What the player saves at the start size.
+        auto typeAndSave = [&](TForm1 &window) {
+            QTextCursor cursor = window.RichEdit1->textCursor();
+            cursor.setPosition(window.RichEdit1->document()->findBlockByNumber(2).position());
+            window.RichEdit1->setTextCursor(cursor);
+            QTest::keyClicks(window.RichEdit1, QStringLiteral("Oh, "));
+            window.Save1->trigger();
+        };
+        QVERIFY(writeBytes(song, RtfSong));
+        TForm1 &first = newWindow();
+        showAndSettle(first);
+        const QList<qreal> start = lineHeights(first.RichEdit1->document());
+        QVERIFY(start.size() >= 4);
+        typeAndSave(first);
+        const QByteArray savedAtStart = readBytes(song);
+        QVERIFY(savedAtStart.contains("\\fs56") && savedAtStart.contains("Oh, Second"));
+
+        QVERIFY(writeBytes(song, RtfSong));
+        TForm1 &window = newWindow();
+        showAndSettle(window);
+        const int layoutWidth = window.outerWidth();
+        QCOMPARE(lineHeights(window.RichEdit1->document()), start);
+
+        // Sizes scale as the pane's font does, and keep their proportions.
+        auto checkScaled = [&](const char *step, qreal ratio) {
+            const QList<qreal> now = lineHeights(window.RichEdit1->document());
+            for (int i = 0; i < start.size(); ++i) {
+                QVERIFY2(qAbs(now[i] - start[i] * ratio) <= 1 + ratio,
+                         qPrintable(QStringLiteral("%1: line %2 is %3 px high, %4 px at the start, ratio %5")
+                                        .arg(step).arg(i + 1).arg(now[i]).arg(start[i]).arg(ratio)));
+            }
+            QVERIFY(now[0] > 1.7 * now[1]);
+        };
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        const int dpi = screenDpiY(&window);
+        const qreal maximised = qreal(fontPoints(window.RichEdit1->paneFont(), dpi)) / 14;
+        checkScaled("maximised", maximised);
+
+        // The Font dialog's choice of twice the size the pane had.
+        const QFont chosen = fontAtPoints(window.RichEdit1->paneFont(), 2 * fontPoints(window.RichEdit1->paneFont(), dpi), dpi);
+        window.RichEdit1->setPaneFont(chosen);
+        checkScaled("twice the size in the Font dialog", 2 * maximised);
+
+        QVERIFY(maximise(window, QStringLiteral("remove"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        const qreal restored = qreal(fontPoints(window.RichEdit1->paneFont(), dpi)) / 14;
+        QVERIFY(restored > 1.5);
+        checkScaled("restored", restored);
+
+        typeAndSave(window);
+        QCOMPARE(readBytes(song), savedAtStart);
+        checkScaled("after Save", restored);
     }
 
     void wideScreens_data()

@@ -67,6 +67,7 @@ void TForm1::ShowSong(const std::function<LyricForm(QTextDocument *)> &load)
     });
     const LyricForm form = load(RichEdit1->document());
     nothingRead.dismiss();
+    RichEdit1->adoptOwnSizes();
     paneForm_.set(RichEdit1->document(), form);
     RichEdit1->showFromStart();
 }
@@ -78,7 +79,10 @@ void TForm1::Save1Click(QObject *)
     // nothing to save until the player types into it.
     if (paneForm_.holdsNoSong())
         return;
-    saveLyricFile(ComboBox1->textPath(), RichEdit1->document(), paneForm_.form());
+    // The song's own sizes go back to its file, never the sizes the window's
+    // width or the Font dialog scaled them to.
+    const QByteArray path = ComboBox1->textPath();
+    RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, paneForm_.form()); });
 }
 
 // Loads songlist.ini into SongList and the selector, when the file exists.

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QtMath>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -45,6 +46,36 @@ std::vector<VisualLine> visualLines(QTextDocument *document)
     std::stable_sort(lines.begin(), lines.end(),
                      [](const VisualLine &a, const VisualLine &b) { return a.top < b.top; });
     return lines;
+}
+
+// The size a song's text has of its own, in points, as its file gives it;
+// the size shown is that times the pane's scale.
+constexpr int OwnPointSize = QTextFormat::UserProperty + 0x0c1a;
+
+// Gives a format with a size of its own the size `scale` times it; a size
+// that has not been taken as the text's own yet is taken as shown at
+// `shownScale`. True when the format changed.
+bool scaleOwnSize(QTextCharFormat &format, qreal shownScale, qreal scale)
+{
+    if (!format.hasProperty(QTextFormat::FontPointSize) || format.fontPointSize() <= 0)
+        return false;
+    bool changed = false;
+    if (!format.hasProperty(OwnPointSize)) {
+        format.setProperty(OwnPointSize, format.fontPointSize() / shownScale);
+        changed = true;
+    }
+    const qreal shown = format.doubleProperty(OwnPointSize) * scale;
+    if (format.fontPointSize() != shown) {
+        format.setFontPointSize(shown);
+        changed = true;
+    }
+    return changed;
+}
+
+// A font's character height in pixels at dpi.
+qreal fontPixels(const QFont &font, int dpi)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
 }
 
 // True when a line shows nothing: no character but white space.
@@ -157,6 +188,8 @@ LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
     // value is bounded to the new range.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this](int, int maximum) { allowLastLineAtTop(maximum); });
+    // A change of the text makes the place kept for it stale.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { placeValue_ = -1; });
 }
 
 void LyricsPane::allowLastLineAtTop(int maximum)
@@ -182,15 +215,93 @@ void LyricsPane::setPaneFont(const QFont &font)
     const int place = readingPlace();
     setFont(font);
     document()->setDefaultFont(font);
+    if (referencePixels_ <= 0)
+        referencePixels_ = fontPixels(font, logicalDpiY());
+    showOwnSizes(fontScale());
     showPlaceAtTop(place);
+}
+
+qreal LyricsPane::fontScale() const
+{
+    return referencePixels_ > 0 ? fontPixels(font(), logicalDpiY()) / referencePixels_ : 1.0;
+}
+
+void LyricsPane::adoptOwnSizes()
+{
+    shownScale_ = 1;
+    showOwnSizes(fontScale());
+}
+
+void LyricsPane::withOwnSizes(const std::function<void(const QTextDocument *)> &use)
+{
+    const qreal scale = shownScale_;
+    if (scale == 1) {
+        use(document());
+        return;
+    }
+    const int place = readingPlace();
+    showOwnSizes(1);
+    auto back = qScopeGuard([&] {
+        showOwnSizes(scale);
+        showPlaceAtTop(place);
+    });
+    use(document());
+}
+
+void LyricsPane::showOwnSizes(qreal scale)
+{
+    QTextDocument *document = this->document();
+    struct Change
+    {
+        int from;
+        int to; // -1: the paragraph mark's format
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextCharFormat mark = block.charFormat();
+        if (scaleOwnSize(mark, shownScale_, scale))
+            changes.push_back({block.position(), -1, mark});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (scaleOwnSize(format, shownScale_, scale))
+                changes.push_back({fragment.position(), fragment.position() + fragment.length(), format});
+        }
+    }
+    shownScale_ = scale;
+    if (changes.empty())
+        return;
+    // One edit, laid out once, and none the player's Undo would take back
+    // (the undo history goes with it).
+    changingSizes_ = true;
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Change &change : changes) {
+        cursor.setPosition(change.from);
+        if (change.to < 0) {
+            cursor.setBlockCharFormat(change.format);
+        } else {
+            cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(change.format);
+        }
+    }
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    changingSizes_ = false;
 }
 
 int LyricsPane::readingPlace() const
 {
     const int value = verticalScrollBar()->value();
     QTextDocument *document = this->document();
-    if (placeValue_ == value && placeRevision_ == document->revision() && placePosition_ < document->characterCount())
+    if (placeValue_ == value && placePosition_ < document->characterCount())
         return placePosition_;
+    // At the top of the view the song starts, however it is laid out yet.
+    if (value <= 0)
+        return 0;
     // The layout finds the text near the top without laying out the song
     // below it; the line that starts at or below the top is near there.
     QAbstractTextDocumentLayout *layout = document->documentLayout();
@@ -211,11 +322,13 @@ int LyricsPane::readingPlace() const
                 return block.position() + line.textStart();
         }
     }
-    return document->lastBlock().position();
+    return -1;
 }
 
 void LyricsPane::showPlaceAtTop(int position)
 {
+    if (position < 0)
+        return;
     QTextDocument *document = this->document();
     const QTextBlock block = document->findBlock(position);
     const QTextLayout *blockLayout = block.layout();
@@ -233,7 +346,6 @@ void LyricsPane::showPlaceAtTop(int position)
     bar->setValue(top);
     placePosition_ = position;
     placeValue_ = bar->value();
-    placeRevision_ = document->revision();
 }
 
 void LyricsPane::resizeEvent(QResizeEvent *event)
