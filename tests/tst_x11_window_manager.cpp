@@ -233,6 +233,14 @@ private:
         return QProcess::execute(QStringLiteral("wmctrl"), arguments) == 0;
     }
 
+    // Runs wmctrl on the window: "add" or "remove" the full-screen state.
+    static bool setFullScreen(const TForm1 &window, const QString &addOrRemove)
+    {
+        return QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                            QStringLiteral("0x%1").arg(window.winId(), 0, 16),
+                                                            QStringLiteral("-b"), addOrRemove + QStringLiteral(",fullscreen")}) == 0;
+    }
+
     // Sets the window's size with its frame, as a user's drag does, and waits
     // until the window manager granted it and the scaling ran.
     static void resizeOuter(TForm1 &window, QSize outer)
@@ -478,11 +486,12 @@ private slots:
         }
     }
 
-    // Mid-song the window is maximised, restored, made 16:9 and the font
-    // changed: every time, the line that was on top stays on top, flush with
-    // the pane's edge (a wrapped paragraph's line as closely as the new
-    // wrapping allows), nothing is drawn below the last whole line, and the
-    // next page turn goes on from the line after the last one seen whole.
+    // Mid-song the window is maximised, restored, full screen and back, made
+    // 16:9 and the font changed: every time, the line that was on top stays
+    // on top, flush with the pane's edge (a wrapped paragraph's line as
+    // closely as the new wrapping allows), nothing is drawn below the last
+    // whole line, and the next page turn goes on from the line after the last
+    // one seen whole.
     void readingPlaceKept()
     {
         QFETCH(int, pages);
@@ -527,6 +536,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
         waitForSteadyWidth(window);
         check("restored", true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(setFullScreen(window, QStringLiteral("add")));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        check("full screen", false);
+        QVERIFY(setFullScreen(window, QStringLiteral("remove")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isFullScreen() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        check("back from full screen", true);
         if (QTest::currentTestFailed())
             return;
         for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(1366, 768)}) {

@@ -272,11 +272,15 @@ void LyricsPane::showOwnSizes(qreal scale)
     shownScale_ = scale;
     if (changes.empty())
         return;
-    // One edit, laid out once, and none the player's Undo would take back
-    // (the undo history goes with it).
+    // One edit, and none the player's Undo would take back (the undo history
+    // goes with it). Nothing is laid out while the sizes change: afterwards
+    // the layout starts again from the top and goes only as far as the view
+    // needs, as for a new font, instead of over every line that changed.
     changingSizes_ = true;
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
+    const QSizeF pageSize = document->pageSize();
+    document->setPageSize(QSizeF());
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     for (const Change &change : changes) {
@@ -289,6 +293,7 @@ void LyricsPane::showOwnSizes(qreal scale)
         }
     }
     cursor.endEditBlock();
+    document->setPageSize(pageSize);
     document->setUndoRedoEnabled(undo);
     changingSizes_ = false;
 }
