@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QScreen>
+#include <QtMath>
 
 #include <X11/keysym.h>
 #include <sched.h>
@@ -142,6 +144,7 @@ private slots:
     void saveAfterAFailedLoadWritesNothing_data();
     void saveAfterAFailedLoadWritesNothing();
     void readOnlyStartFolder();
+    void typingAtTheBottomShowsTheCaretLine();
 
 private:
     // A library of two songs (a.txt, b.txt) in the work folder, cfg.cfg with
@@ -368,6 +371,43 @@ void TestX11Stage::readOnlyStartFolder()
     QCOMPARE(recorder_->texts().size(), 1);
     QCOMPARE(readBytes(songs.filePath("b.txt")), b);
     QCOMPARE(readBytes(songs.filePath("a.txt")), a);
+}
+
+// Typing a new line at the bottom of the pane brings it into view whole, so
+// it is drawn, with the caret on it; nothing shows below it.
+void TestX11Stage::typingAtTheBottomShowsTheCaretLine()
+{
+    openWindow(work_->path());
+    LyricsPane *pane = window_->RichEdit1;
+    const Shown shown = shownLines(pane);
+    QTextCursor cursor(pane->document()->findBlockByNumber(shown.last));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    pane->setTextCursor(cursor);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClicks(pane, QStringLiteral("MMMM new words"));
+    QCOMPARE(pane->textCursor().blockNumber(), shown.last + 1);
+    QCoreApplication::processEvents();
+    QTest::qWait(100);
+
+    const QRect caret = pane->cursorRect();
+    const int height = pane->viewport()->height();
+    QVERIFY2(caret.top() >= 0 && caret.bottom() < height, "the caret's line is in view whole");
+    const QPoint origin = pane->viewport()->mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), pane->viewport()->width(), height).toImage();
+    auto inkIn = [&](int from, int to) {
+        for (int y = std::max(from, 0); y < std::min(to, shot.height()); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if ((shot.pixel(x, y) & 0xffffff) != 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(inkIn(caret.top(), caret.bottom() + 1), "the typed line is drawn");
+    const QTextBlock typed = pane->textCursor().block();
+    const int typedBottom = qCeil(pane->document()->documentLayout()->blockBoundingRect(typed).bottom())
+                            - pane->verticalScrollBar()->value();
+    QVERIFY(!inkIn(typedBottom, height));
 }
 
 QTEST_MAIN(TestX11Stage)
