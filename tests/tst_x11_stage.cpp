@@ -85,17 +85,21 @@ bool makeReadOnlyForThisProcess(const QString &path)
 }
 
 // Presses OK on the error display as the player does, with the Enter key,
-// once the box is up.
-void answerErrorDisplay(int *shown)
+// once the box is up and has the keyboard; again if a press came too early.
+void answerErrorDisplay(int *shown, QWidget *answered = nullptr)
 {
-    QTimer::singleShot(50, [shown] {
+    QTimer::singleShot(100, [shown, answered] {
         QWidget *box = QApplication::activeModalWidget();
-        if (!box) {
-            answerErrorDisplay(shown);
+        if (!box && answered)
+            return; // closed
+        if (!box || QApplication::activeWindow() != box) {
+            answerErrorDisplay(shown, answered);
             return;
         }
-        ++*shown;
+        if (box != answered)
+            ++*shown;
         clickKeyThroughXTest(XK_Return);
+        answerErrorDisplay(shown, box);
     });
 }
 
