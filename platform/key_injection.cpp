@@ -46,39 +46,38 @@ QWidget *pageDownTarget()
     return window;
 }
 
+} // namespace
+
 // Press and release in one go, from the event loop. A page turn is not
 // typing: it must not ask for an on-screen keyboard, which a text control
 // does on every key release (and which crashes Qt's Wayland input context on
 // a compositor without a seat).
-void sendToFocusWidget()
+void sendPageDownTo(QWidget *target)
 {
-    QWidget *target = pageDownTarget();
     if (!target)
         return;
+    QPointer<QWidget> alive(target);
     QMetaObject::invokeMethod(
         target,
-        [target] {
+        [alive] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
-            QPointer<QWidget> alive(target);
-            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(alive, &press);
             if (!alive)
                 return;
             const bool askedForKeyboard = qApp->autoSipEnabled();
             qApp->setAutoSipEnabled(false);
-            QCoreApplication::sendEvent(target, &release);
+            QCoreApplication::sendEvent(alive, &release);
             qApp->setAutoSipEnabled(askedForKeyboard);
         },
         Qt::QueuedConnection);
 }
 
-} // namespace
-
 void injectPageDownKey()
 {
     wentThroughXTest = injectPageDownThroughXTest();
     if (!wentThroughXTest)
-        sendToFocusWidget();
+        sendPageDownTo(pageDownTarget());
 }
 
 bool lastPageDownWentThroughXTest()

@@ -31,21 +31,29 @@ LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics)
     return loadLyricFile(selector.songPath(selector.selectedSong()), lyrics);
 }
 
-LyricForm addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics)
+void addToLibrary(const QByteArray &path, SongChooser &selector)
 {
     selector.appendSong(path);
     SongList.append(path);
     writeLineList(libraryFilePath(), SongList);
     // Save writes to the file named in the text field: it must name the file
-    // now shown, not the song chosen before.
+    // shown next, not the song chosen before.
     selector.showPath(path);
+}
+
+LyricForm loadSong(const QByteArray &path, QTextDocument *lyrics)
+{
     lyrics->clear();
     return loadLyricFile(path, lyrics);
 }
 
-LyricForm chooseSong(int index, QTextDocument *lyrics)
+void rememberChosenSong(int index)
 {
     SaveSettingLine(3, QByteArray::number(index));
+}
+
+LyricForm loadChosenSong(int index, QTextDocument *lyrics)
+{
     lyrics->clear();
     if (index < 0 || index >= SongList.size())
         throw Failure::listIndexOutOfBounds(index);

@@ -41,15 +41,21 @@ void loadLibrary(SongChooser &selector);
 LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics);
 
 // Adds a path to the selector, SongList and songlist.ini, then shows it in
-// the selector's text field (where Save writes) and loads it into the
-// document; returns how it was read.
-LyricForm addToLibrary(const QByteArray &path, SongChooser &selector, QTextDocument *lyrics);
+// the selector's text field (where Save writes). The caller loads it.
+void addToLibrary(const QByteArray &path, SongChooser &selector);
 
-// The user chose the song at index: writes settings line 3, then loads
-// SongList's entry at index; returns how it was read. Throws "List index out
-// of bounds (%d)" when SongList has no such entry, after the settings are
-// written.
-LyricForm chooseSong(int index, QTextDocument *lyrics);
+// Empties the document and loads a lyric file into it; returns how it was
+// read. Throws the failures of loadLyricFile.
+LyricForm loadSong(const QByteArray &path, QTextDocument *lyrics);
+
+// The user chose the song at index: settings line 3 remembers it. Throws the
+// failures of SaveSettingLine.
+void rememberChosenSong(int index);
+
+// Empties the document and loads SongList's entry at index; returns how it
+// was read. Throws "List index out of bounds (%d)" when SongList has no such
+// entry.
+LyricForm loadChosenSong(int index, QTextDocument *lyrics);
 
 // Empties SongList, as at start-up.
 void resetSongLibrary();

@@ -626,8 +626,9 @@ void TestRtfReader::readErrorKeepsWhatWasRead()
 }
 
 // Text without a font, size or colour of its own follows the pane: its font
-// when it changes after loading, its text colour when painted; explicit
-// values stay as the file gives them.
+// when it changes after loading, its text colour when painted; an explicit
+// size grows by the same ratio as the pane's font, other explicit values
+// stay as the file gives them.
 void TestRtfReader::plainTextFollowsThePane()
 {
     LyricsPane pane;
@@ -658,8 +659,8 @@ void TestRtfReader::plainTextFollowsThePane()
     QFont large = small;
     large.setPointSize(30);
     pane.setPaneFont(large);
-    QCOMPARE(lineWidth(0), explicitBefore);
     QVERIFY(lineWidth(1) > 2.5 * inheritedBefore);
+    QVERIFY(qAbs(lineWidth(0) - lineWidth(1)) < 1);
 
     const QImage shot = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int yellow = 0;

@@ -425,35 +425,38 @@ void TestSongLibrary::choosingFailures_data()
 {
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<bool>("cfgReadOnly");
+    QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("cfgAfter");
     QTest::addColumn<QString>("pane");
-    QTest::addColumn<bool>("focusOnPane");
 
+    // The song shows even when the settings cannot be written, so the pane
+    // holds the song the selector names; the focus is the pane's either way.
     QTest::newRow("error: chosen song file missing")
-        << QByteArray("0\r\n3\r\n0\r\n") << false << "Cannot open file %D/gone.txt" << QByteArray("0\r\n3\r\n1\r\n")
-        << QString() << false;
+        << QByteArray("0\r\n3\r\n0\r\n") << false << 1 << "Cannot open file %D/gone.txt" << QByteArray("0\r\n3\r\n1\r\n")
+        << QString();
     QTest::newRow("error: cfg.cfg read-only")
-        << QByteArray("0\r\n3\r\n0\r\n") << true << "Cannot create file %D/cfg.cfg" << QByteArray("0\r\n3\r\n0\r\n")
-        << "song a" << false;
+        << QByteArray("0\r\n3\r\n0\r\n") << true << 2 << "Cannot create file %D/cfg.cfg" << QByteArray("0\r\n3\r\n0\r\n")
+        << "song c";
     QTest::newRow("error: cfg.cfg without line 3")
-        << QByteArray("0\r\n3\r\n") << false << "List index out of bounds (2)" << QByteArray("0\r\n3\r\n")
-        << QString() << false;
+        << QByteArray("0\r\n3\r\n") << false << 2 << "List index out of bounds (2)" << QByteArray("0\r\n3\r\n")
+        << "song c";
 }
 
 void TestSongLibrary::choosingFailures()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(bool, cfgReadOnly);
+    QFETCH(int, choice);
     QFETCH(QString, message);
     QFETCH(QByteArray, cfgAfter);
     QFETCH(QString, pane);
-    QFETCH(bool, focusOnPane);
 
     TempWorkDir dir;
     freshStart();
     QVERIFY(writeBytes(dir.filePath("a.txt"), "song a"));
-    QVERIFY(writeBytes(dir.filePath("songlist.ini"), inDir(dir, "%D/a.txt\r\n%D/gone.txt\r\n")));
+    QVERIFY(writeBytes(dir.filePath("c.txt"), "song c"));
+    QVERIFY(writeBytes(dir.filePath("songlist.ini"), inDir(dir, "%D/a.txt\r\n%D/gone.txt\r\n%D/c.txt\r\n")));
     QVERIFY(writeBytes(dir.filePath("cfg.cfg"), cfg));
     if (cfgReadOnly)
         QVERIFY(QFile::setPermissions(dir.filePath("cfg.cfg"), QFile::ReadOwner));
@@ -465,14 +468,14 @@ void TestSongLibrary::choosingFailures()
     window.ComboBox1->setFocus();
     QTRY_VERIFY(window.ComboBox1->hasFocus());
 
-    window.ComboBox1->setCurrentIndex(1);
-    emit window.ComboBox1->activated(1);
+    window.ComboBox1->setCurrentIndex(choice);
+    emit window.ComboBox1->activated(choice);
 
     QCOMPARE(messages.texts(), QStringList{errorDisplayText(QString::fromUtf8(inDir(dir, message.toUtf8())))});
     QCOMPARE(readBytes(dir.filePath("cfg.cfg")), cfgAfter);
     QCOMPARE(paneText(window), pane);
-    QCOMPARE(window.ComboBox1->currentIndex(), 1);
-    QCOMPARE(window.RichEdit1->hasFocus(), focusOnPane);
+    QCOMPARE(window.ComboBox1->currentIndex(), choice);
+    QVERIFY(window.RichEdit1->hasFocus());
 }
 
 void TestSongLibrary::addToLibraryFailures_data()

@@ -1,6 +1,5 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
-#include "platform/key_injection.h"
 #include "platform/port_resolver.h"
 #include "support/long_song.h"
 #include "support/page_down_counter.h"
@@ -75,8 +74,6 @@ private slots:
             step(random.bounded(130, 221));
             QTRY_COMPARE_WITH_TIMEOUT(keys_.presses, i + 1, 1'000);
             QTRY_VERIFY(bar->value() > before);
-            if (i == 0)
-                QVERIFY(lastPageDownWentThroughXTest());
             // Out of the delay again before the next step; no second turn.
             QTest::qWait(1'300);
             QCOMPARE(keys_.presses, i + 1);

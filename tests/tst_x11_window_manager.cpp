@@ -79,6 +79,80 @@ LinesSeen linesSeen(const TForm1 &window)
     return lines;
 }
 
+// The first and last lines wholly in the pane's view: where each starts in
+// the text, and how far the first one's top is below the pane's top edge.
+struct WholeLines
+{
+    int firstStart = -1; // character position
+    int firstOffset = -1; // pixels below the viewport's top
+    int lastStart = -1;
+    int lastBottom = -1; // pixels below the viewport's top, one past the last row
+    int nextStart = -1; // the line after the last whole one
+};
+
+WholeLines wholeLines(const LyricsPane *pane)
+{
+    WholeLines lines;
+    const int value = pane->verticalScrollBar()->value();
+    const int height = pane->viewport()->height();
+    const QTextDocument *document = pane->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const qreal blockTop = document->documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int top = qFloor(blockTop + line.y());
+            const int bottom = qCeil(blockTop + line.y() + line.height());
+            if (lines.lastStart >= 0 && lines.nextStart < 0 && bottom > value + height)
+                lines.nextStart = block.position() + line.textStart();
+            if (top < value || bottom > value + height)
+                continue;
+            if (lines.firstStart < 0) {
+                lines.firstStart = block.position() + line.textStart();
+                lines.firstOffset = top - value;
+            }
+            lines.lastStart = block.position() + line.textStart();
+            lines.lastBottom = bottom - value;
+        }
+    }
+    return lines;
+}
+
+// Short numbered lines, and every seventh a paragraph long enough to wrap
+// over several lines at every width.
+QString wrappingSong()
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) {
+        QString line = QStringLiteral("Line %1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 7 == 0) {
+            for (int word = 1; word <= 60; ++word)
+                line += QStringLiteral(" w%1").arg(word);
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A song as a word processor saves it: a 28-point title, 14-point verses
+// and a 10-point credit line.
+const QByteArray RtfSong = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
+                           "\\pard\\fs56 The Title\\par\n"
+                           "\\fs28 First verse line\\par\n"
+                           "Second verse line\\par\n"
+                           "\\fs20 words and music by nobody\\par\n}";
+
+// The height of each paragraph's first line, in pixels.
+QList<qreal> lineHeights(const QTextDocument *document)
+{
+    QList<qreal> heights;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() > 0)
+            heights << block.layout()->lineAt(0).height();
+    }
+    return heights;
+}
+
 QString numberedSong()
 {
     QStringList lines;
@@ -159,6 +233,14 @@ private:
         return QProcess::execute(QStringLiteral("wmctrl"), arguments) == 0;
     }
 
+    // Runs wmctrl on the window: "add" or "remove" the full-screen state.
+    static bool setFullScreen(const TForm1 &window, const QString &addOrRemove)
+    {
+        return QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                            QStringLiteral("0x%1").arg(window.winId(), 0, 16),
+                                                            QStringLiteral("-b"), addOrRemove + QStringLiteral(",fullscreen")}) == 0;
+    }
+
     // Sets the window's size with its frame, as a user's drag does, and waits
     // until the window manager granted it and the scaling ran.
     static void resizeOuter(TForm1 &window, QSize outer)
@@ -197,6 +279,31 @@ private:
         const int dpi = screenDpiY(&window);
         QCOMPARE(fontPoints(window.RichEdit1->paneFont(), dpi), scaled(14));
         QCOMPARE(fontPoints(window.clientContent()->font(), dpi), scaled(8));
+    }
+
+    // On the screen, the pane's rows below the last whole line are black
+    // from edge to edge, and the lines above show some text.
+    static void checkOnlyWholeLinesDrawn(const TForm1 &window, const WholeLines &lines, const char *step)
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        const QWidget *viewport = window.RichEdit1->viewport();
+        const QRect area = onScreen(viewport).intersected(onScreen(window.clientArea()->viewport()));
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const int top = area.y() - viewport->mapToGlobal(QPoint(0, 0)).y();
+        bool ink = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            const int row = y + top;
+            for (int x = 0; x < shot.width(); ++x) {
+                const bool black = (shot.pixel(x, y) & 0xffffff) == 0;
+                if (row >= lines.lastBottom)
+                    QVERIFY2(black, qPrintable(QStringLiteral("%1: ink at row %2 below the last whole line (ends at %3)")
+                                                   .arg(step).arg(row).arg(lines.lastBottom)));
+                else if (!black)
+                    ink = true;
+            }
+        }
+        QVERIFY2(ink, step);
     }
 
     static QString describe(const TForm1 &window)
@@ -367,6 +474,220 @@ private slots:
         qInfo("maximised at map: %s", qPrintable(describe(window)));
         checkScaledFromLayout(window, 640, ScreenSize.width());
         checkWholePaneShown(window);
+    }
+
+    void readingPlaceKept_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<int>("pages");
+        for (const char *manager : {"metacity", "openbox"}) {
+            for (int pages : {3, 7})
+                QTest::addRow("%s: after %d pages", manager, pages) << QString::fromLatin1(manager) << pages;
+        }
+    }
+
+    // Mid-song the window is maximised, restored, full screen and back, made
+    // 16:9 and the font changed: every time, the line that was on top stays
+    // on top, flush with the pane's edge (a wrapped paragraph's line as
+    // closely as the new wrapping allows), nothing is drawn below the last
+    // whole line, and the next page turn goes on from the line after the last
+    // one seen whole.
+    void readingPlaceKept()
+    {
+        QFETCH(int, pages);
+        startManager();
+        TForm1 &window = newWindow();
+        window.RichEdit1->setPlainText(wrappingSong());
+        window.RichEdit1->showFromStart();
+        showAndSettle(window);
+        const int layoutWidth = window.outerWidth();
+        const int layoutHeight = window.outerHeight();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.RichEdit1->setFocus();
+        for (int page = 0; page < pages; ++page)
+            QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+        const int place = wholeLines(window.RichEdit1).firstStart;
+        QVERIFY(place > 0);
+
+        // The line on top holds the place, flush with the top; only whole
+        // lines show; the next turn starts at the line after the last whole one.
+        auto check = [&](const char *step, bool exact) {
+            const WholeLines lines = wholeLines(window.RichEdit1);
+            const QTextDocument *document = window.RichEdit1->document();
+            const QTextBlock block = document->findBlock(lines.firstStart);
+            const QTextLine top = block.layout()->lineForTextPosition(lines.firstStart - block.position());
+            const int end = lines.firstStart + top.textLength();
+            QVERIFY2(lines.firstOffset == 0 && lines.firstStart <= place && (place < end || (exact && place == end)),
+                     qPrintable(QStringLiteral("%1: the top line starts at %2 (%3 px down, %4 characters), the place was %5")
+                                    .arg(step).arg(lines.firstStart).arg(lines.firstOffset).arg(top.textLength()).arg(place)));
+            if (exact)
+                QCOMPARE(lines.firstStart, place);
+            checkOnlyWholeLinesDrawn(window, lines, step);
+        };
+
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        check("maximised", false);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(maximise(window, QStringLiteral("remove"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        check("restored", true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(setFullScreen(window, QStringLiteral("add")));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        check("full screen", false);
+        QVERIFY(setFullScreen(window, QStringLiteral("remove")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isFullScreen() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        check("back from full screen", true);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(1366, 768)}) {
+            resizeOuter(window, size);
+            check(qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())), false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QFont font = window.RichEdit1->paneFont();
+        font.setPixelSize(font.pixelSize() * 3 / 2);
+        window.RichEdit1->setPaneFont(font);
+        QCoreApplication::processEvents();
+        check("a larger font", false);
+        resizeOuter(window, QSize(layoutWidth, layoutHeight));
+        check("back at the start size", false);
+
+        const WholeLines before = wholeLines(window.RichEdit1);
+        QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+        const WholeLines after = wholeLines(window.RichEdit1);
+        QCOMPARE(after.firstStart, before.nextStart);
+        QCOMPARE(after.firstOffset, 0);
+    }
+
+    void songEndNeverBlack_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<QString>("ending");
+        for (const char *manager : {"metacity", "openbox"}) {
+            QTest::addRow("%s: the file ends with a line break", manager) << QString::fromLatin1(manager) << "\n";
+            QTest::addRow("%s: blank lines after the song", manager) << QString::fromLatin1(manager) << "\n\n \n\n\n\n\n\n\n\n\n\n\n\n\n";
+            QTest::addRow("%s: no line break at the end", manager) << QString::fromLatin1(manager) << "";
+        }
+    }
+
+    // In a short window the presses go on to the song's end: the last line
+    // with text ends on top at the latest, stays in view at every press after
+    // that, and shows on the screen.
+    void songEndNeverBlack()
+    {
+        QFETCH(QString, ending);
+        startManager();
+        TForm1 &window = newWindow();
+        window.RichEdit1->setPlainText(numberedSong() + ending);
+        window.RichEdit1->showFromStart();
+        showAndSettle(window);
+        resizeOuter(window, QSize(window.outerWidth(), 300));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.RichEdit1->setFocus();
+        const int lastLine = window.RichEdit1->document()->toPlainText().lastIndexOf(QStringLiteral("Line 240"));
+        int stillAt = 0;
+        for (int press = 0; press < 200 && stillAt < 3; ++press) {
+            const int before = window.RichEdit1->verticalScrollBar()->value();
+            QTest::keyClick(window.RichEdit1, Qt::Key_PageDown);
+            const WholeLines lines = wholeLines(window.RichEdit1);
+            QVERIFY2(lines.firstStart >= 0 && lines.firstStart <= lastLine,
+                     qPrintable(QStringLiteral("press %1: the top line starts at %2, past the last line at %3")
+                                    .arg(press + 1).arg(lines.firstStart).arg(lastLine)));
+            if (window.RichEdit1->verticalScrollBar()->value() == before)
+                ++stillAt;
+        }
+        QCOMPARE(stillAt, 3);
+        const WholeLines lines = wholeLines(window.RichEdit1);
+        QVERIFY(lines.firstStart <= lastLine && lines.lastStart >= lastLine);
+        checkOnlyWholeLinesDrawn(window, lines, "the song's end");
+    }
+
+    void rtfSongGrowsWithThePane_data()
+    {
+        addManagerColumn();
+        QTest::newRow("metacity") << QStringLiteral("metacity");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+
+    // An RTF song's own sizes grow with the window and with the Font dialog,
+    // by the pane font's ratio, keeping their proportions; typed into and
+    // saved while scaled, its file is byte for byte what the same typing
+    // saves at the start size.
+    void rtfSongGrowsWithThePane()
+    {
+        startManager();
+        const QString song = dir_->filePath("song.rtf");
+        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), QFile::encodeName(song) + "\r\n"));
+        auto cleanFiles = qScopeGuard([this] {
+            QFile::remove(dir_->filePath("songlist.ini"));
+            QFile::remove(dir_->filePath("song.rtf"));
+        });
+        // What the player saves at the start size.
+        auto typeAndSave = [&](TForm1 &window) {
+            QTextCursor cursor = window.RichEdit1->textCursor();
+            cursor.setPosition(window.RichEdit1->document()->findBlockByNumber(2).position());
+            window.RichEdit1->setTextCursor(cursor);
+            QTest::keyClicks(window.RichEdit1, QStringLiteral("Oh, "));
+            window.Save1->trigger();
+        };
+        QVERIFY(writeBytes(song, RtfSong));
+        TForm1 &first = newWindow();
+        showAndSettle(first);
+        const QList<qreal> start = lineHeights(first.RichEdit1->document());
+        QVERIFY(start.size() >= 4);
+        typeAndSave(first);
+        const QByteArray savedAtStart = readBytes(song);
+        QVERIFY(savedAtStart.contains("\\fs56") && savedAtStart.contains("Oh, Second"));
+
+        QVERIFY(writeBytes(song, RtfSong));
+        TForm1 &window = newWindow();
+        showAndSettle(window);
+        const int layoutWidth = window.outerWidth();
+        QCOMPARE(lineHeights(window.RichEdit1->document()), start);
+
+        // Sizes scale as the pane's font does, and keep their proportions.
+        auto checkScaled = [&](const char *step, qreal ratio) {
+            const QList<qreal> now = lineHeights(window.RichEdit1->document());
+            for (int i = 0; i < start.size(); ++i) {
+                QVERIFY2(qAbs(now[i] - start[i] * ratio) <= 1 + ratio,
+                         qPrintable(QStringLiteral("%1: line %2 is %3 px high, %4 px at the start, ratio %5")
+                                        .arg(step).arg(i + 1).arg(now[i]).arg(start[i]).arg(ratio)));
+            }
+            QVERIFY(now[0] > 1.7 * now[1]);
+        };
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        const int dpi = screenDpiY(&window);
+        const qreal maximised = qreal(fontPoints(window.RichEdit1->paneFont(), dpi)) / 14;
+        checkScaled("maximised", maximised);
+
+        // The Font dialog's choice of twice the size the pane had.
+        const QFont chosen = fontAtPoints(window.RichEdit1->paneFont(), 2 * fontPoints(window.RichEdit1->paneFont(), dpi), dpi);
+        window.RichEdit1->setPaneFont(chosen);
+        checkScaled("twice the size in the Font dialog", 2 * maximised);
+
+        QVERIFY(maximise(window, QStringLiteral("remove"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized() && window.outerWidth() == layoutWidth, 10000);
+        waitForSteadyWidth(window);
+        const qreal restored = qreal(fontPoints(window.RichEdit1->paneFont(), dpi)) / 14;
+        QVERIFY(restored > 1.5);
+        checkScaled("restored", restored);
+
+        typeAndSave(window);
+        QCOMPARE(readBytes(song), savedAtStart);
+        checkScaled("after Save", restored);
     }
 
     void wideScreens_data()

@@ -5,9 +5,13 @@
 #include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
+#include "platform/failure_guard.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
 #include "ui/song_selector.h"
+
+#include <QScopeGuard>
+#include <QTextDocument>
 
 namespace {
 
@@ -34,25 +38,51 @@ void TForm1::AddToLibrary1Click(QObject *)
     if (!OpenDialog1->execute())
         return;
     SelectorChooser chooser(ComboBox1);
-    paneForm_.set(RichEdit1->document(), addToLibrary(OpenDialog1->fileName(), chooser, RichEdit1->document()));
-    RichEdit1->showFromStart();
+    const QByteArray path = OpenDialog1->fileName();
+    addToLibrary(path, chooser);
+    ShowSong([&path](QTextDocument *lyrics) { return loadSong(path, lyrics); });
 }
 
 void TForm1::ComboBox1Click(QObject *)
 {
-    paneForm_.set(RichEdit1->document(), chooseSong(ComboBox1->currentIndex(), RichEdit1->document()));
+    // The page turns and the player's typing belong to the pane, also when
+    // the choice fails: the error display then hands the focus back to it.
+    auto focusPane = qScopeGuard([this] { RichEdit1->setFocus(); });
+    const int index = ComboBox1->currentIndex();
+    // A settings file that cannot be written is no reason not to show the
+    // song: the selector names it, so the pane must hold it, or Save would
+    // write the song shown before over the one chosen. The failure is shown
+    // first, then the song loads.
+    guarded([index] { rememberChosenSong(index); });
+    ShowSong([index](QTextDocument *lyrics) { return loadChosenSong(index, lyrics); });
+}
+
+void TForm1::ShowSong(const std::function<LyricForm(QTextDocument *)> &load)
+{
+    // A song that could not be read leaves the pane holding no song: Save
+    // writes nothing over the file until the player types into the pane.
+    auto nothingRead = qScopeGuard([this] {
+        RichEdit1->document()->clearUndoRedoStacks();
+        paneForm_.setNothingRead(RichEdit1->document());
+    });
+    const LyricForm form = load(RichEdit1->document());
+    nothingRead.dismiss();
+    RichEdit1->adoptOwnSizes();
+    paneForm_.set(RichEdit1->document(), form);
     RichEdit1->showFromStart();
-    RichEdit1->setFocus();
 }
 
 void TForm1::Save1Click(QObject *)
 {
-    // The help or contact page, as the program put it there, would replace
-    // the song the selector still names: nothing to save until the player
-    // types into it.
-    if (paneForm_.holdsProgramPage())
+    // The help or contact page, as the program put it there, or the empty
+    // pane a failed load left, would replace the song the selector names:
+    // nothing to save until the player types into it.
+    if (paneForm_.holdsNoSong())
         return;
-    saveLyricFile(ComboBox1->textPath(), RichEdit1->document(), paneForm_.form());
+    // The song's own sizes go back to its file, never the sizes the window's
+    // width or the Font dialog scaled them to.
+    const QByteArray path = ComboBox1->textPath();
+    RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, paneForm_.form()); });
 }
 
 // Loads songlist.ini into SongList and the selector, when the file exists.
@@ -79,6 +109,5 @@ bool TForm1::SettingsRead()
 void TForm1::SongRestore()
 {
     SelectorChooser chooser(ComboBox1);
-    paneForm_.set(RichEdit1->document(), restoreSong(chooser, RichEdit1->document()));
-    RichEdit1->showFromStart();
+    ShowSong([&chooser](QTextDocument *lyrics) { return restoreSong(chooser, lyrics); });
 }

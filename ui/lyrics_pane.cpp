@@ -4,6 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScopeGuard>
+#include <QtMath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -45,6 +48,57 @@ std::vector<VisualLine> visualLines(QTextDocument *document)
     return lines;
 }
 
+// The size a song's text has of its own, in points, as its file gives it;
+// the size shown is that times the pane's scale.
+constexpr int OwnPointSize = QTextFormat::UserProperty + 0x0c1a;
+
+// Gives a format with a size of its own the size `scale` times it; a size
+// that has not been taken as the text's own yet is taken as shown at
+// `shownScale`. True when the format changed.
+bool scaleOwnSize(QTextCharFormat &format, qreal shownScale, qreal scale)
+{
+    if (!format.hasProperty(QTextFormat::FontPointSize) || format.fontPointSize() <= 0)
+        return false;
+    bool changed = false;
+    if (!format.hasProperty(OwnPointSize)) {
+        format.setProperty(OwnPointSize, format.fontPointSize() / shownScale);
+        changed = true;
+    }
+    const qreal shown = format.doubleProperty(OwnPointSize) * scale;
+    if (format.fontPointSize() != shown) {
+        format.setFontPointSize(shown);
+        changed = true;
+    }
+    return changed;
+}
+
+// A font's character height in pixels at dpi.
+qreal fontPixels(const QFont &font, int dpi)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
+}
+
+// True when a line shows nothing: no character but white space.
+bool isBlank(const QTextBlock &block, int lineNumber)
+{
+    const QTextLine line = block.layout()->lineAt(lineNumber);
+    const QString text = block.text().mid(line.textStart(), line.textLength());
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The top of the song's last line that shows something: the blank lines
+// after it (a file's final line break, empty paragraphs) are never paged to,
+// so the end of a song never turns to an empty pane. A song of blank lines
+// only ends at its first line.
+int lastTextTop(const std::vector<VisualLine> &lines)
+{
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (!isBlank(line->block, line->lineNumber))
+            return line->top;
+    }
+    return lines.empty() ? 0 : lines.front().top;
+}
+
 // The index of the line that holds the cursor.
 std::size_t lineOfCursor(const std::vector<VisualLine> &lines, const QTextCursor &cursor)
 {
@@ -67,9 +121,12 @@ int pageTop(const std::vector<VisualLine> &lines, bool down, int value, int heig
         return value;
     if (down) {
         // The first line below the top that is not wholly in view becomes the
-        // top line. A line taller than the pane still moves the view on.
+        // top line. A line taller than the pane still moves the view on. The
+        // song's last line that shows something is the lowest top line.
+        const int last = lastTextTop(lines);
+        maximum = std::min(maximum, last);
         const auto next = std::find_if(lines.begin(), lines.end(), [&](const VisualLine &line) {
-            return line.top > value && line.bottom > value + height;
+            return line.top > value && line.bottom > value + height && line.top <= last;
         });
         if (next == lines.end())
             return value;
@@ -131,6 +188,8 @@ LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
     // value is bounded to the new range.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this](int, int maximum) { allowLastLineAtTop(maximum); });
+    // A change of the text makes the place kept for it stale.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { placeValue_ = -1; });
 }
 
 void LyricsPane::allowLastLineAtTop(int maximum)
@@ -140,6 +199,8 @@ void LyricsPane::allowLastLineAtTop(int maximum)
     for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
         const QTextLayout *blockLayout = block.layout();
         if (!block.isVisible() || !blockLayout || blockLayout->lineCount() == 0)
+            continue;
+        if (block.text().trimmed().isEmpty() && block != document()->firstBlock())
             continue;
         const QTextLine last = blockLayout->lineAt(blockLayout->lineCount() - 1);
         const int lastTop = int(std::floor(blockLayout->position().y() + last.y()));
@@ -151,8 +212,209 @@ void LyricsPane::allowLastLineAtTop(int maximum)
 
 void LyricsPane::setPaneFont(const QFont &font)
 {
+    const int place = readingPlace();
     setFont(font);
     document()->setDefaultFont(font);
+    if (referencePixels_ <= 0)
+        referencePixels_ = fontPixels(font, logicalDpiY());
+    showOwnSizes(fontScale());
+    showPlaceAtTop(place);
+}
+
+qreal LyricsPane::fontScale() const
+{
+    return referencePixels_ > 0 ? fontPixels(font(), logicalDpiY()) / referencePixels_ : 1.0;
+}
+
+void LyricsPane::adoptOwnSizes()
+{
+    shownScale_ = 1;
+    showOwnSizes(fontScale());
+}
+
+void LyricsPane::withOwnSizes(const std::function<void(const QTextDocument *)> &use)
+{
+    const qreal scale = shownScale_;
+    if (scale == 1) {
+        use(document());
+        return;
+    }
+    const int place = readingPlace();
+    showOwnSizes(1);
+    auto back = qScopeGuard([&] {
+        showOwnSizes(scale);
+        showPlaceAtTop(place);
+    });
+    use(document());
+}
+
+void LyricsPane::showOwnSizes(qreal scale)
+{
+    QTextDocument *document = this->document();
+    struct Change
+    {
+        int from;
+        int to; // -1: the paragraph mark's format
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextCharFormat mark = block.charFormat();
+        if (scaleOwnSize(mark, shownScale_, scale))
+            changes.push_back({block.position(), -1, mark});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (scaleOwnSize(format, shownScale_, scale))
+                changes.push_back({fragment.position(), fragment.position() + fragment.length(), format});
+        }
+    }
+    shownScale_ = scale;
+    if (changes.empty())
+        return;
+    // One edit, and none the player's Undo would take back (the undo history
+    // goes with it). Nothing is laid out while the sizes change: afterwards
+    // the layout starts again from the top and goes only as far as the view
+    // needs, as for a new font, instead of over every line that changed.
+    changingSizes_ = true;
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    const QSizeF pageSize = document->pageSize();
+    document->setPageSize(QSizeF());
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Change &change : changes) {
+        cursor.setPosition(change.from);
+        if (change.to < 0) {
+            cursor.setBlockCharFormat(change.format);
+        } else {
+            cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(change.format);
+        }
+    }
+    cursor.endEditBlock();
+    document->setPageSize(pageSize);
+    document->setUndoRedoEnabled(undo);
+    changingSizes_ = false;
+}
+
+int LyricsPane::readingPlace() const
+{
+    const int value = verticalScrollBar()->value();
+    QTextDocument *document = this->document();
+    if (placeValue_ == value && placePosition_ < document->characterCount())
+        return placePosition_;
+    // At the top of the view the song starts, however it is laid out yet.
+    if (value <= 0)
+        return 0;
+    // The layout finds the text near the top without laying out the song
+    // below it; the line that starts at or below the top is near there.
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const int hit = layout->hitTest(QPointF(0, value), Qt::FuzzyHit);
+    QTextBlock block = document->findBlock(std::max(hit, 0));
+    if (!block.isValid())
+        return 0;
+    while (block.previous().isValid() && layout->blockBoundingRect(block).top() > value)
+        block = block.previous();
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout *blockLayout = block.layout();
+        if (!block.isVisible() || !blockLayout)
+            continue;
+        const qreal blockTop = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < blockLayout->lineCount(); ++i) {
+            const QTextLine line = blockLayout->lineAt(i);
+            if (int(std::floor(blockTop + line.y())) >= value)
+                return block.position() + line.textStart();
+        }
+    }
+    return -1;
+}
+
+void LyricsPane::showPlaceAtTop(int position)
+{
+    if (position < 0)
+        return;
+    QTextDocument *document = this->document();
+    const QTextBlock block = document->findBlock(position);
+    const QTextLayout *blockLayout = block.layout();
+    if (!block.isValid() || !blockLayout)
+        return;
+    const qreal blockTop = document->documentLayout()->blockBoundingRect(block).top();
+    if (blockLayout->lineCount() == 0)
+        return;
+    const QTextLine line = blockLayout->lineForTextPosition(position - block.position());
+    const qreal lineTop = blockTop + (line.isValid() ? line.y() : blockLayout->lineAt(0).y());
+    // The first paragraph's top is the document's margin: the view then
+    // starts at 0, as a song just loaded does.
+    const int top = block == document->firstBlock() && (!line.isValid() || line.lineNumber() == 0) ? 0 : int(std::floor(lineTop));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(top);
+    placePosition_ = position;
+    placeValue_ = bar->value();
+}
+
+void LyricsPane::resizeEvent(QResizeEvent *event)
+{
+    // The line on top before is the line on top after, whatever the new
+    // width does to the wrapping and the heights above it.
+    const int place = readingPlace();
+    QTextEdit::resizeEvent(event);
+    showPlaceAtTop(place);
+}
+
+QRect LyricsPane::wholeLinesRect() const
+{
+    const int value = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    QTextDocument *document = this->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    QTextBlock block = document->findBlock(std::max(layout->hitTest(QPointF(0, value), Qt::FuzzyHit), 0));
+    while (block.previous().isValid() && layout->blockBoundingRect(block).top() > value)
+        block = block.previous();
+    int first = -1;
+    int last = -1;
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout *blockLayout = block.layout();
+        if (!block.isVisible() || !blockLayout)
+            continue;
+        const qreal blockTop = layout->blockBoundingRect(block).top();
+        if (blockTop > value + height)
+            break;
+        for (int i = 0; i < blockLayout->lineCount(); ++i) {
+            const QTextLine line = blockLayout->lineAt(i);
+            const int top = int(std::floor(blockTop + line.y()));
+            const int bottom = int(std::ceil(blockTop + line.y() + line.height()));
+            if (top < value || bottom > value + height)
+                continue;
+            if (first < 0)
+                first = top;
+            last = bottom;
+        }
+    }
+    if (first < 0)
+        return QRect();
+    // The first line starts below the document's margin: that margin shows.
+    if (first <= qCeil(document->documentMargin()) + value && value == 0)
+        first = 0;
+    return QRect(0, first - value, viewport()->width(), last - first);
+}
+
+void LyricsPane::paintEvent(QPaintEvent *event)
+{
+    // Only lines that fit whole are drawn: a line cut at the bottom edge is
+    // one more thing to misread on stage, and shows whole on the next page.
+    // The background below stays black. A line taller than the pane is drawn
+    // as far as it shows.
+    const QRect whole = wholeLinesRect();
+    if (whole.isEmpty()) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    const QRegion region = event->region().intersected(whole);
+    if (region.isEmpty())
+        return;
+    QPaintEvent clipped(region);
+    QTextEdit::paintEvent(&clipped);
 }
 
 QFont LyricsPane::paneFont() const

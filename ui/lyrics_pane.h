@@ -3,6 +3,8 @@
 #include <QTextEdit>
 #include <functional>
 
+class QTextDocument;
+
 // The lyrics pane: a rich text editor, yellow on black, no scroll bars (the
 // view follows the caret and Page Down), Tab moves the focus, the selection
 // hidden while the pane does not have the focus.
@@ -15,8 +17,20 @@ public:
     // Called for every key press before the pane handles it: Qt key code and modifiers.
     std::function<void(int &key, Qt::KeyboardModifiers shift)> onKeyDown;
 
-    // Sets the pane's font; it becomes the format of text that carries none of its own.
+    // Sets the pane's font; it becomes the format of text that carries none
+    // of its own. Text with sizes of its own (a rich text song's) is shown
+    // at those sizes times the ratio of this font's size to the first font
+    // the pane was given, so it grows and shrinks with the pane's font.
     void setPaneFont(const QFont &font);
+    // Takes the sizes the text now in the pane carries as its own, as a song
+    // just read from its file gives them, and shows them at the pane's scale.
+    void adoptOwnSizes();
+    // Runs `use` on the pane's document with every size its text's own,
+    // unscaled, as it is at the pane's first font; then shows the scaled
+    // sizes again, with the same line on top.
+    void withOwnSizes(const std::function<void(const QTextDocument *)> &use);
+    // True while the pane changes the sizes shown: the text is the same.
+    bool changingSizes() const { return changingSizes_; }
     // The pane's own font.
     QFont paneFont() const;
     // Sets the colour of text that carries no colour of its own.
@@ -33,7 +47,18 @@ public:
     // the page, extending the selection when select is true.
     void turnPage(bool down, bool select = false);
 
+    // The character position where the first line wholly in view starts:
+    // the line the player reads; -1 when no line is laid out there. Across changes of the pane's size or font it
+    // stays the top line, so a wrapped paragraph keeps the line that was on top.
+    int readingPlace() const;
+    // Scrolls so the visual line holding `position` is the top line, flush
+    // with the pane's top edge (as far as the song's end allows); nothing
+    // for -1.
+    void showPlaceAtTop(int position);
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -43,4 +68,22 @@ private:
     // Lets the view scroll on until the last line is the top line, so the
     // last page turn too starts with a line nobody has seen yet.
     void allowLastLineAtTop(int maximum);
+    // The viewport rows that hold the lines wholly in view: the rest stays
+    // black. Empty when no line fits whole (a line taller than the pane).
+    QRect wholeLinesRect() const;
+    // Shows every size of the text's own at `scale` times it.
+    void showOwnSizes(qreal scale);
+    qreal fontScale() const;
+
+    // The first font's height in pixels, where own sizes show as they are.
+    qreal referencePixels_ = 0;
+    // The scale the own sizes are shown at now.
+    qreal shownScale_ = 1;
+    bool changingSizes_ = false;
+
+    // The place last put at the top and the view it gave: while neither the
+    // view nor the text changed since, a further change of size goes on from
+    // the same place, so a wrapped paragraph's line is not lost step by step.
+    int placePosition_ = -1;
+    int placeValue_ = -1;
 };

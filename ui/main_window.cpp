@@ -166,7 +166,11 @@ void TForm1::buildLayout()
     RichEdit1->setPaneFont(layoutPaneFont());
     RichEdit1->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { RichEdit1KeyDown(RichEdit1, key, shift); };
     connect(RichEdit1->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int) { paneForm_.contentsChanged(RichEdit1->document(), position, removed); });
+            [this](int position, int removed, int) {
+                // New sizes shown for the same text are no change of the song.
+                if (!RichEdit1->changingSizes())
+                    paneForm_.contentsChanged(RichEdit1->document(), position, removed);
+            });
 
     ComboBox1 = new SongSelector(content_);
     ComboBox1->setGeometry(8, 8, 609, 21);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class FontDialog;
@@ -116,6 +117,8 @@ private:
     bool SettingsRead();
     void SongRestore();
     void MarkProgramPage();
+    // Loads a song into the pane with `load` and shows it from its start.
+    void ShowSong(const std::function<LyricForm(QTextDocument *)> &load);
     void StartUpPortStep();
 
     void buildLayout();

@@ -9,6 +9,11 @@ void PaneForm::set(const QTextDocument *document, const LyricForm &form)
     pageText_ = form.kind == LyricForm::ProgramPage ? document->toRawText() : QString();
 }
 
+void PaneForm::setNothingRead(const QTextDocument *document)
+{
+    set(document, {LyricForm::ProgramPage, TextEncoding::Utf8});
+}
+
 void PaneForm::contentsChanged(const QTextDocument *document, int position, int removed)
 {
     if (position == 0 && removed > 0 && removed >= length_)

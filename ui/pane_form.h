@@ -19,12 +19,16 @@ class PaneForm
 public:
     // The text now in `document` came there as `form`.
     void set(const QTextDocument *document, const LyricForm &form);
+    // A song's load failed: what `document` holds now is no song, and counts
+    // as the program's until its text changes, like a program page.
+    void setNothingRead(const QTextDocument *document);
     // The document's contentsChange: `removed` characters from `position`.
     void contentsChanged(const QTextDocument *document, int position, int removed);
 
     const LyricForm &form() const { return form_; }
-    // True while the pane shows a program page whose text nobody edited.
-    bool holdsProgramPage() const { return form_.kind == LyricForm::ProgramPage; }
+    // True while the pane shows a program page, or what a failed load left,
+    // and nobody has edited its text: there is no song to save.
+    bool holdsNoSong() const { return form_.kind == LyricForm::ProgramPage; }
 
 private:
     LyricForm form_;
