@@ -2,12 +2,18 @@
 
 #include "footswitch/serial_link.h"
 
+#include <QtGlobal>
+
 namespace {
 
 // Start values: a 3 s delay, counted out already so the first tick probes.
 constexpr std::int32_t StartSwitchDelayTicks = 30;
 constexpr std::int32_t StartTicksSinceTurn = 50;
 constexpr unsigned char StartEcho = '0';
+// Full ticks in a row whose start read took a byte nobody sent before the
+// line is reported as noisy, and quiet ones before it is reported quiet again.
+constexpr int NoisyTicksToReport = 10;
+constexpr int QuietTicksToReport = 10;
 
 } // namespace
 
@@ -20,6 +26,22 @@ bool LastTickCounted = false;
 
 namespace {
 
+// The digit of the probe whose echo the next read listens for: the probe the
+// last full tick sent (for a start read) or this tick's (for an end read).
+// 0 when no probe is listened for: before the first full tick, after a turn
+// and after the delay.
+unsigned char listeningFor = 0;
+// The digits of the last two probes sent, the start-up probe's included:
+// their echoes are bytes this program sent, even when nothing listens for
+// them any more.
+unsigned char sentDigits[2] = {0, 0};
+// One bit per full tick, the last one in bit 0: set when that tick's start
+// read took a byte nobody sent.
+unsigned noisyStartReads = 0;
+int noisyRun = 0;
+int quietRun = 0;
+bool noiseReported = false;
+
 // One read of the echo: the byte it took, or 0 when it took none. The byte a
 // read leaves in the buffer is history, not an echo: judging it again would
 // let an old digit decide whether a probe came back now.
@@ -29,14 +51,58 @@ unsigned char takeEcho()
     return BytesRead ? byte : 0;
 }
 
+void rememberSent(unsigned char digit)
+{
+    sentDigits[1] = sentDigits[0];
+    sentDigits[0] = digit;
+}
+
+// A byte that no probe of the last two put on the line: not a '^' (read as
+// 0), not a digit this program sent. A foot switch only loops back what it
+// is sent, so such a byte came from a faulty line or a bouncing contact.
+bool unsentByte(unsigned char byte)
+{
+    return byte != 0 && byte != sentDigits[0] && byte != sentDigits[1];
+}
+
+// An echo turns the page only when the line has been quiet enough: of the
+// last two start reads before it, at most one took a byte nobody sent. A
+// bouncing contact garbles the probe in flight when it closes, and that is
+// one such read; a faulty line delivers them at every tick.
+bool lineTrusted()
+{
+    const unsigned lastTwo = noisyStartReads & 0b11;
+    return lastTwo != 0b11;
+}
+
+void noteStartRead(bool unsent)
+{
+    noisyStartReads = (noisyStartReads << 1) | (unsent ? 1u : 0u);
+    if (unsent) {
+        quietRun = 0;
+        if (++noisyRun == NoisyTicksToReport && !noiseReported) {
+            noiseReported = true;
+            qWarning("Foot switch on %s: the line delivers bytes Chordlamp never sent; no page turns until it is quiet",
+                     ComPortName);
+        }
+    } else {
+        noisyRun = 0;
+        if (++quietRun == QuietTicksToReport && noiseReported) {
+            noiseReported = false;
+            qWarning("Foot switch on %s: the line is quiet again", ComPortName);
+        }
+    }
+}
+
 void turnPage(PageTurnKey &key)
 {
     key.pressPageDown();
-    // Forget the echo that turned the page, so the next press's first echo
-    // differs whatever digit it carries, and an idle line compares 0 with 0.
+    // Forget the echo that turned the page: the next press's first echo is
+    // listened for afresh, and an idle line compares 0 with 0.
     PreviousEcho = 0;
     CurrentEcho = 0;
     forgetLastByte();
+    listeningFor = 0;
     SequenceNumber = 0;
     PurgeComQueues();
     TicksSinceTurn = 0;
@@ -52,6 +118,10 @@ void setSwitchDelaySeconds(int seconds)
 void PageTurnStartUp()
 {
     StartUpPortOpen();
+    // Nothing listens for the start-up probe's echo: it turns no page however
+    // soon after it the first tick comes.
+    if (ComHandle.state() == PortHandle::State::Open && PortDigit != '0')
+        rememberSent('5');
     PreviousEcho = '5';
 }
 
@@ -63,6 +133,11 @@ void resetPageTurn()
     CurrentEcho = StartEcho;
     PreviousEcho = StartEcho;
     LastTickCounted = false;
+    listeningFor = 0;
+    sentDigits[0] = sentDigits[1] = 0;
+    noisyStartReads = 0;
+    noisyRun = quietRun = 0;
+    noiseReported = false;
 }
 
 void PageTurnTick(PageTurnKey &key)
@@ -81,30 +156,45 @@ void PageTurnTick(PageTurnKey &key)
     if (LastTickCounted) {
         LastTickCounted = false;
         PurgeComReceive();
+        listeningFor = 0;
     }
 
-    if (!PortFailed && PortDigit != '0')
-        CurrentEcho = takeEcho();
-
     bool turned = false;
-    if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
-        turnPage(key);
-        turned = true;
+    if (!PortFailed && PortDigit != '0') {
+        CurrentEcho = takeEcho();
+        const bool echo = listeningFor != 0 && CurrentEcho == listeningFor;
+        if (echo && lineTrusted() && ComHandle.held()) {
+            turnPage(key);
+            turned = true;
+        }
+        noteStartRead(!echo && unsentByte(CurrentEcho));
+        // The probe goes out on an empty receive queue: the tail of an
+        // earlier echo, bytes a bouncing contact made and line noise never
+        // stand between a read and this probe's echo.
+        if (!turned && !PortFailed)
+            PurgeComReceive();
     }
 
     ++SequenceNumber;
     if (SequenceNumber > 9)
         SequenceNumber = 1;
 
-    if (ComHandle.held() && PortDigit != '0')
+    listeningFor = 0;
+    if (ComHandle.held() && PortDigit != '0' && !PortFailed) {
         WriteComMessage(QByteArray::number(SequenceNumber));
+        const auto digit = static_cast<unsigned char>('0' + SequenceNumber);
+        rememberSent(digit);
+        // The probe of a tick that turned goes out into the delay.
+        if (!turned)
+            listeningFor = digit;
+    }
 
     // A fast adapter hands the echo of the probe just sent to this read; a
     // tick held up after its probe does the same with a slow one. Whichever
-    // read takes a probe's digit turns the page, once per tick.
+    // read takes the echo turns the page, once per tick.
     if (!PortFailed && PortDigit != '0') {
         PreviousEcho = takeEcho();
-        if (!turned && PreviousEcho != 0 && ComHandle.held())
+        if (!turned && listeningFor != 0 && PreviousEcho == listeningFor && lineTrusted() && ComHandle.held())
             turnPage(key);
     }
 }

@@ -36,7 +36,9 @@ void PageTurnStartUp();
 // already counted out, no sequence and no echo yet.
 void resetPageTurn();
 
-// One tick of the 100 ms timer: counts the switch delay, or reads the echo,
-// sends the next probe and reads again; the first of the two reads that takes
-// a fresh echo turns the page.
+// One tick of the 100 ms timer: counts the switch delay, or reads, empties the
+// receive queue, sends the next probe and reads again. A read turns the page
+// when it takes the digit of the probe it listens for (the last full tick's
+// for the first read, this tick's for the second) and, of the two start reads
+// before it, at most one took a byte no probe put on the line.
 void PageTurnTick(PageTurnKey &key);

@@ -122,10 +122,10 @@ private slots:
             << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{4, 36, 68, 100} << ProbeChecks{} << -1 << none << 3'000 << 0;
         QTest::newRow("nominal: same digit as the last turn still turns")
             << Presses{{250, 400}, {3'550, 3'700}} << Events{} << 80 << QList<int>{4, 37} << ProbeChecks{{3, '3'}, {36, '3'}} << -1 << none << 3'000 << 0;
-        // The start-up echo's own digit is not a turn; the first tick's probe,
-        // behind the start-up echo's four '^', is taken by tick 3's end read.
-        QTest::newRow("start-up: switch closed and held, first turn at tick 3")
-            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{3} << ProbeChecks{} << -1 << none << 3'000 << 0;
+        // The start-up echo is not listened for; the first tick empties the
+        // queue before its probe, whose echo tick 2's start read takes.
+        QTest::newRow("start-up: switch closed and held, first turn at tick 2")
+            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{2} << ProbeChecks{} << -1 << none << 3'000 << 0;
         QTest::newRow("start-up: only the start-up probe echoed")
             << Presses{{0, 50}} << Events{} << 60 << QList<int>{} << ProbeChecks{} << 50 << none << 3'000 << 0;
         QTest::newRow("no com switch: idle, no turn and no probes")
@@ -161,10 +161,10 @@ private slots:
         QTest::newRow("fast echo: no com switch inside the delay gives no turn")
             << Presses{{250, 550}} << Events{{10, "nocom"}} << 100 << QList<int>{3} << ProbeChecks{{34, '-'}} << 30 << none << 800 << 0;
         // The press begins during the second byte of tick 3's probe, catches
-        // tick 4's whole and ends before tick 5's: three '^' wait before the
-        // digit, which tick 5's end read takes.
-        QTest::newRow("part probe: digit behind a probe's tail turns at an end read")
-            << Presses{{302.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 800 << 0;
+        // tick 4's whole and ends before tick 5's: the tail of tick 3's echo is
+        // emptied out before tick 4's probe, whose echo tick 4's end read takes.
+        QTest::newRow("part probe: a probe's tail never delays the next echo")
+            << Presses{{302.5, 450}} << Events{} << 80 << QList<int>{4} << ProbeChecks{{4, '4'}} << 30 << none << 800 << 0;
         QTest::newRow("part probe: the same press with a slow echo")
             << Presses{{304.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 3'000 << 0;
         // A tick held up 20 ms between its probe and its end read: a 16 ms
