@@ -4,16 +4,19 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 
 // Start values: a 3 s delay, counted out already so the first tick probes.
 constexpr std::int32_t StartSwitchDelayTicks = 30;
 constexpr std::int32_t StartTicksSinceTurn = 50;
 constexpr unsigned char StartEcho = '0';
-// Full ticks in a row whose start read took a byte nobody sent before the
-// line is reported as noisy, and quiet ones before it is reported quiet again.
-constexpr int NoisyTicksToReport = 10;
-constexpr int QuietTicksToReport = 10;
+// The line is reported noisy when start reads that took a byte nobody sent
+// outnumber the others by this many (about a second of a faulty line), and
+// quiet again when the count is back at 0.
+constexpr int NoiseScoreToReport = 10;
+constexpr int NoiseScoreCap = 20;
 
 } // namespace
 
@@ -36,10 +39,11 @@ unsigned char listeningFor = 0;
 // them any more.
 unsigned char sentDigits[2] = {0, 0};
 // One bit per full tick, the last one in bit 0: set when that tick's start
-// read took a byte nobody sent.
-unsigned noisyStartReads = 0;
-int noisyRun = 0;
-int quietRun = 0;
+// read took a byte nobody sent. Before the first full tick the line has not
+// been heard quiet yet.
+constexpr unsigned NotHeardYet = 0b11;
+unsigned noisyStartReads = NotHeardYet;
+int noiseScore = 0;
 bool noiseReported = false;
 
 // One read of the echo: the byte it took, or 0 when it took none. The byte a
@@ -78,19 +82,14 @@ bool lineTrusted()
 void noteStartRead(bool unsent)
 {
     noisyStartReads = (noisyStartReads << 1) | (unsent ? 1u : 0u);
-    if (unsent) {
-        quietRun = 0;
-        if (++noisyRun == NoisyTicksToReport && !noiseReported) {
-            noiseReported = true;
-            qWarning("Foot switch on %s: the line delivers bytes Chordlamp never sent; no page turns until it is quiet",
-                     ComPortName);
-        }
-    } else {
-        noisyRun = 0;
-        if (++quietRun == QuietTicksToReport && noiseReported) {
-            noiseReported = false;
-            qWarning("Foot switch on %s: the line is quiet again", ComPortName);
-        }
+    noiseScore = std::clamp(noiseScore + (unsent ? 1 : -1), 0, NoiseScoreCap);
+    if (noiseScore >= NoiseScoreToReport && !noiseReported) {
+        noiseReported = true;
+        qWarning("Foot switch on %s: the line delivers bytes Chordlamp never sent; no page turns until it is quiet",
+                 ComPortName);
+    } else if (noiseScore == 0 && noiseReported) {
+        noiseReported = false;
+        qWarning("Foot switch on %s: the line is quiet again", ComPortName);
     }
 }
 
@@ -135,8 +134,8 @@ void resetPageTurn()
     LastTickCounted = false;
     listeningFor = 0;
     sentDigits[0] = sentDigits[1] = 0;
-    noisyStartReads = 0;
-    noisyRun = quietRun = 0;
+    noisyStartReads = NotHeardYet;
+    noiseScore = 0;
     noiseReported = false;
 }
 

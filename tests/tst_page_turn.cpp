@@ -59,9 +59,11 @@ public:
         setSerialDeviceFactory({});
         setComDeviceOverride(std::nullopt);
     }
-    void startUp()
+    // The start-up step, `at` after the timer was armed: a slow start-up
+    // sends the start-up probe just before the first tick.
+    void startUp(Micros at = 0)
     {
-        line.now = 0;
+        line.now = at;
         PageTurnStartUp();
     }
     // Runs the tick numbered `n`, at n x 100 ms.
@@ -84,6 +86,37 @@ public:
     FakeTickTimer timer;
     SimKey key;
     MessageRecorder messages;
+};
+
+// Counts the warnings logged while it lives, and lets them through.
+class WarningCounter
+{
+public:
+    WarningCounter()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg && current)
+                current->texts << text;
+            if (current && current->previous_)
+                current->previous_(type, context, text);
+        });
+    }
+    ~WarningCounter()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    // How many warnings contain `part`.
+    int count(const QString &part) const
+    {
+        return int(std::count_if(texts.begin(), texts.end(), [&](const QString &text) { return text.contains(part); }));
+    }
+    QStringList texts;
+
+private:
+    static inline WarningCounter *current = nullptr;
+    QtMessageHandler previous_ = nullptr;
 };
 
 using Presses = QList<QPair<double, double>>; // milliseconds, closed from first to second
@@ -277,6 +310,7 @@ private slots:
         QTest::addColumn<int>("jitterUs");
         QTest::addColumn<int>("stallUs");
         QTest::addColumn<int>("heldGap"); // D + this between held turns; 0: either
+        QTest::addColumn<int>("bounceUs"); // the longest chatter at a make or break
         const QList<QPair<const char *, int>> adapters{
             {"USB adapter, 0.3 ms", 300},     {"USB adapter, 0.8 ms", 800},
             {"one byte time, 1.04 ms", 1'040}, {"USB adapter, 1.2 ms", 1'200},
@@ -284,8 +318,10 @@ private slots:
             {"UART receive time-out, 9.4 ms", 9'400}, {"USB latency timer, 16 ms", 16'000},
         };
         for (const auto &[name, firstByte] : adapters) {
-            QTest::addRow("steady: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2);
-            QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0;
+            QTest::addRow("steady: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2) << 0;
+            QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 0;
+            QTest::addRow("bounce 5-20 ms: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2) << 20'000;
+            QTest::addRow("bounce, jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 20'000;
         }
     }
     void randomPresses()
@@ -294,6 +330,7 @@ private slots:
         QFETCH(int, jitterUs);
         QFETCH(int, stallUs);
         QFETCH(int, heldGap);
+        QFETCH(int, bounceUs);
         constexpr int PressCount = 2'000;
         constexpr int Delay = 10;
 
@@ -302,6 +339,8 @@ private slots:
         timing.jitter = jitterUs;
         timing.stall = stallUs;
         timing.garble = true;
+        timing.bounceMin = bounceUs > 0 ? 5'000 : 0;
+        timing.bounceMax = bounceUs;
         Simulation sim(timing, 20261216 + quint32(firstByteUs));
         QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(stallUs));
         const Micros end = scriptRandomPresses(sim.line, random, PressCount, 2'000'000);
@@ -331,6 +370,118 @@ private slots:
             QCOMPARE(verdict.heldGapsOfDPlus2, 0);
         if (heldGap == 2)
             QCOMPARE(verdict.heldGapsOfDPlus1, 0);
+    }
+
+    // A faulty line delivers bytes nobody sent while the switch rests: a
+    // constant byte of every value, a stuck line, random bytes, each every
+    // 10 ms. None of it is the echo of a probe: no constant byte turns a
+    // page, random bytes at most one a minute by chance. The noise is logged
+    // once, and so is the quiet after it; presses after it turn one page each.
+    void faultyLine_data()
+    {
+        QTest::addColumn<QList<int>>("lineBytes"); // -1: random bytes
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("maxTurns");
+        QList<int> everyValue;
+        for (int value = 0; value < 256; ++value)
+            everyValue << value;
+        for (const auto &[name, firstByte] : {std::pair{"fast echo", 800}, std::pair{"16 ms echo", 16'000}}) {
+            QTest::addRow("constant: every byte value, 1 min each, %s", name) << everyValue << 1 << firstByte << 0;
+            QTest::addRow("stuck: 0xFF for 20 min, %s", name) << QList<int>{0xFF} << 20 << firstByte << 0;
+            QTest::addRow("caret where a digit belongs: '^' for 20 min, %s", name) << QList<int>{'^'} << 20 << firstByte << 0;
+            QTest::addRow("random: bytes for 30 min, %s", name) << QList<int>{-1} << 30 << firstByte << 30;
+        }
+    }
+    void faultyLine()
+    {
+        QFETCH(QList<int>, lineBytes);
+        QFETCH(int, minutes);
+        QFETCH(int, firstByteUs);
+        QFETCH(int, maxTurns);
+        constexpr int Delay = 10;
+        constexpr int PressesAfter = 10;
+        const Micros noiseEnds = Micros(minutes) * 60'000'000 + 150'000;
+        for (const int value : lineBytes) {
+            ScriptedLine::Timing timing;
+            timing.firstByte = firstByteUs;
+            timing.noiseEvery = 10'000;
+            timing.noiseByte = value;
+            timing.noiseTo = noiseEnds;
+            Simulation sim(timing, 7 + quint32(value + 1));
+            // Presses of 200 ms every 2 s from half a second after the noise.
+            for (int i = 0; i < PressesAfter; ++i) {
+                const Micros at = noiseEnds + 500'000 + i * 2'000'000;
+                sim.line.presses.append({at, at + 200'000});
+            }
+            WarningCounter warnings;
+            sim.startUp();
+            SwitchDelayTicks = Delay;
+            const int lastTick = ScriptedLine::tickOf(sim.line.presses.last().opened) + 2 * Delay;
+            for (int n = 1; n <= lastTick; ++n)
+                sim.tick(n);
+
+            const PressVerdict verdict = judgePresses(sim.line, sim.key.turns, Delay);
+            const QString what = value < 0 ? QStringLiteral("random bytes") : QStringLiteral("byte 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+            if (value < 0)
+                qInfo("%s, %d min: %d noise bytes, %d turns on noise", qPrintable(what), minutes, sim.line.noiseBytes, verdict.noiseTurns);
+            QVERIFY2(verdict.noiseTurns <= maxTurns, qPrintable(what + QStringLiteral(": %1 turns").arg(verdict.noiseTurns)));
+            QVERIFY2(verdict.phantom == verdict.noiseTurns, qPrintable(what));
+            QVERIFY2(verdict.wholeProbePresses == PressesAfter && verdict.turned == PressesAfter
+                         && verdict.turns == PressesAfter + verdict.noiseTurns && verdict.unanswered == 0,
+                     qPrintable(what + QStringLiteral(": %1 of %2 presses after the noise turned, %3 turns")
+                                           .arg(verdict.turned).arg(PressesAfter).arg(verdict.turns)));
+            // Bytes a probe could have put on the line ('^', read as 0, and
+            // 0 itself) make no noise; every other line is reported once.
+            const bool reported = value != 0 && value != '^';
+            QVERIFY2(warnings.count("never sent") == (reported ? 1 : 0), qPrintable(what + ": " + warnings.texts.join(" | ")));
+            QVERIFY2(warnings.count("quiet again") == (reported ? 1 : 0), qPrintable(what + ": " + warnings.texts.join(" | ")));
+        }
+    }
+
+    // However long start-up takes, the start-up probe's echo turns no page:
+    // the foot resting on the pedal at launch and lifted as the echo comes
+    // back turns nothing; kept down, it turns one page, on the echo of the
+    // first tick's probe, within two ticks of it.
+    void slowStartUp_data()
+    {
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<bool>("kept");
+        for (const int firstByte : {300, 3'000, 9'400, 16'000}) {
+            QTest::addRow("lifted: %.1f ms echo", firstByte / 1000.0) << firstByte << false;
+            QTest::addRow("kept down: %.1f ms echo", firstByte / 1000.0) << firstByte << true;
+        }
+    }
+    void slowStartUp()
+    {
+        QFETCH(int, firstByteUs);
+        QFETCH(bool, kept);
+        constexpr int Delay = 10;
+        // Start-up takes 0 to 99 ms: the start-up probe goes out that long
+        // after the timer was armed, so the first tick comes 100 to 1 ms later.
+        for (Micros startUp = 0; startUp < 100'000; startUp += 1'000) {
+            ScriptedLine::Timing timing;
+            timing.firstByte = firstByteUs;
+            timing.garble = true;
+            Simulation sim(timing);
+            // Lifted as the last byte of the start-up echo crosses the switch.
+            const Micros lifted = startUp + 20 + firstByteUs - ScriptedLine::ByteTime + 5 * ScriptedLine::ByteTime;
+            sim.line.presses.append({0, kept ? 1'000'000 : lifted});
+            sim.startUp(startUp);
+            SwitchDelayTicks = Delay;
+            for (int n = 1; n <= 12; ++n)
+                sim.tick(n);
+            const QString at = QStringLiteral("start-up took %1 ms").arg(startUp / 1000);
+            if (!kept) {
+                QVERIFY2(sim.key.turns.isEmpty(), qPrintable(at));
+                continue;
+            }
+            QVERIFY2(sim.key.turns.size() == 1 && sim.key.turns.first().trigger, qPrintable(at));
+            const ScriptedTurn &turn = sim.key.turns.first();
+            const ScriptedLine::Probe &probe = sim.line.probes.at(turn.trigger->probe);
+            QVERIFY2(probe.tick >= 1, qPrintable(at));
+            QVERIFY2(turn.tick <= ScriptedLine::tickOf(probe.bytes[0].arrival) + 2, qPrintable(at));
+        }
     }
 };
 
