@@ -3,9 +3,12 @@
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
 #include "support/fake_tick_timer.h"
+#include "support/long_song.h"
+#include "support/page_down_counter.h"
 #include "support/pty_switch.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
+#include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -295,6 +298,67 @@ private slots:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QCOMPARE(pty.sent().size(), fullTick ? 5 : 0);
         QCOMPARE(recorder.texts(), QStringList());
+        setComDeviceOverride(std::nullopt);
+    }
+
+    // The real window and its timer on the pty: a faulty line for 8 s turns
+    // no page and is logged once, and once it is quiet again (logged too),
+    // each press on a bouncing contact turns exactly one page.
+    void faultyLineOnPty_data()
+    {
+        QTest::addColumn<int>("lineByte"); // -1: random bytes
+        QTest::addColumn<int>("firstByteUs");
+        QTest::newRow("stuck: 0xFF every 10 ms, 0.5 ms echo") << 0xFF << 500;
+        QTest::newRow("constant: '5' every 10 ms, 16 ms echo") << int('5') << 16'000;
+        QTest::newRow("random: bytes every 10 ms, 0.5 ms echo") << -1 << 500;
+    }
+    void faultyLineOnPty()
+    {
+        QFETCH(int, lineByte);
+        QFETCH(int, firstByteUs);
+        TempWorkDir dir;
+        QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "1\r\n1\r\n0\r\n"));
+        resetProgramState();
+        PtySwitch::Timing timing;
+        timing.firstByte = std::chrono::microseconds(firstByteUs);
+        timing.bounceMin = std::chrono::microseconds(5'000);
+        timing.bounceMax = std::chrono::microseconds(20'000);
+        PtySwitch pty(timing);
+        QVERIFY(pty.isValid());
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
+        MessageRecorder recorder;
+        WarningCounter warnings;
+        TForm1 window;
+        window.RichEdit1->setPlainText(longSong(600, QStringLiteral("\n")));
+        window.show();
+        window.RichEdit1->setFocus();
+        PageDownCounter keys;
+        window.RichEdit1->installEventFilter(&keys);
+        QTest::qWait(300);
+
+        pty.setNoise(lineByte, std::chrono::milliseconds(10));
+        QTest::qWait(8'000);
+        pty.setNoise(0, std::chrono::microseconds(0));
+        QVERIFY(pty.noiseBytes() > 600);
+        // Random bytes may make one by chance: one in many minutes.
+        QVERIFY2(keys.presses <= (lineByte < 0 ? 1 : 0), qPrintable(QString::number(keys.presses)));
+        const int noiseTurns = keys.presses;
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.count("quiet again"), 1, 5'000);
+        QCOMPARE(warnings.count("never sent"), 1);
+        QTest::qWait(1'200);
+
+        for (int i = 1; i <= 3; ++i) {
+            pty.press();
+            QTest::qWait(200);
+            pty.release();
+            QTRY_COMPARE_WITH_TIMEOUT(keys.presses, noiseTurns + i, 1'000);
+            QTest::qWait(1'300);
+            QCOMPARE(keys.presses, noiseTurns + i);
+        }
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(warnings.count("never sent"), 1);
+        window.close();
+        CloseComPort();
         setComDeviceOverride(std::nullopt);
     }
 
