@@ -237,6 +237,7 @@ void PtySwitch::run()
                 echo.garbled = true;
                 echo.press = bouncing;
                 if (back && toProgram(echo.byte)) {
+                    echo.back = Clock::now();
                     ++echoed_;
                     echoedBytes_.append(echo.byte);
                     echoes_.push_back(echo);
@@ -246,6 +247,7 @@ void PtySwitch::run()
                     more.byte = garbage();
                     more.extra = true;
                     if (toProgram(more.byte)) {
+                        more.back = Clock::now();
                         ++echoed_;
                         echoedBytes_.append(more.byte);
                         echoes_.push_back(more);
@@ -254,6 +256,8 @@ void PtySwitch::run()
                 back = false;
             }
             if (back && toProgram(echo.byte)) {
+                // When the byte reached the program's side, not when it was due.
+                echo.back = Clock::now();
                 ++echoed_;
                 echoedBytes_.append(echo.byte);
                 echoes_.push_back(echo);
