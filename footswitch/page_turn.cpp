@@ -45,6 +45,10 @@ constexpr unsigned NotHeardYet = 0b11;
 unsigned noisyStartReads = NotHeardYet;
 int noiseScore = 0;
 bool noiseReported = false;
+// The last end read took the digit it listened for right after a start read
+// that took a byte nobody sent: the next start read, which takes the byte
+// behind that digit, decides whether it was an echo.
+bool confirmAtStart = false;
 
 // One read of the echo: the byte it took, or 0 when it took none. The byte a
 // read leaves in the buffer is history, not an echo: judging it again would
@@ -102,6 +106,7 @@ void turnPage(PageTurnKey &key)
     CurrentEcho = 0;
     forgetLastByte();
     listeningFor = 0;
+    confirmAtStart = false;
     SequenceNumber = 0;
     PurgeComQueues();
     TicksSinceTurn = 0;
@@ -137,6 +142,7 @@ void resetPageTurn()
     noisyStartReads = NotHeardYet;
     noiseScore = 0;
     noiseReported = false;
+    confirmAtStart = false;
 }
 
 void PageTurnTick(PageTurnKey &key)
@@ -156,17 +162,32 @@ void PageTurnTick(PageTurnKey &key)
         LastTickCounted = false;
         PurgeComReceive();
         listeningFor = 0;
+        confirmAtStart = false;
     }
 
     bool turned = false;
+    bool confirmed = false; // both reads of this tick are taken
     if (!PortFailed && PortDigit != '0') {
         CurrentEcho = takeEcho();
-        const bool echo = listeningFor != 0 && CurrentEcho == listeningFor;
-        if (echo && lineTrusted() && ComHandle.held()) {
+        const bool tail = confirmAtStart && BytesRead != 0 && CurrentEcho == 0;
+        const bool echo = !confirmAtStart && listeningFor != 0 && CurrentEcho == listeningFor;
+        confirmAtStart = false;
+        noteStartRead(!echo && unsentByte(CurrentEcho));
+        if (tail && ComHandle.held()) {
             turnPage(key);
             turned = true;
+        } else if (echo && lineTrusted() && ComHandle.held()) {
+            // A whole echo has long been back by the next tick: its digit is
+            // followed by a '^' (read as 0). A faulty line that happens to
+            // deliver the digit listened for is not. The tick's second read
+            // looks at that byte at once, before the probe.
+            confirmed = true;
+            PreviousEcho = takeEcho();
+            if (!PortFailed && BytesRead != 0 && PreviousEcho == 0 && ComHandle.held()) {
+                turnPage(key);
+                turned = true;
+            }
         }
-        noteStartRead(!echo && unsentByte(CurrentEcho));
         // The probe goes out on an empty receive queue: the tail of an
         // earlier echo, bytes a bouncing contact made and line noise never
         // stand between a read and this probe's echo.
@@ -189,11 +210,17 @@ void PageTurnTick(PageTurnKey &key)
     }
 
     // A fast adapter hands the echo of the probe just sent to this read; a
-    // tick held up after its probe does the same with a slow one. Whichever
-    // read takes the echo turns the page, once per tick.
-    if (!PortFailed && PortDigit != '0') {
+    // tick held up after its probe does the same with a slow one.
+    // After a start read that took a byte nobody sent (a contact that
+    // bounced as it closed, or a line turning faulty), the '^' behind the
+    // digit must confirm it at the next tick.
+    if (!confirmed && !PortFailed && PortDigit != '0') {
         PreviousEcho = takeEcho();
-        if (!turned && listeningFor != 0 && PreviousEcho == listeningFor && lineTrusted() && ComHandle.held())
-            turnPage(key);
+        if (listeningFor != 0 && PreviousEcho == listeningFor && lineTrusted() && ComHandle.held()) {
+            if (noisyStartReads & 1)
+                confirmAtStart = true;
+            else
+                turnPage(key);
+        }
     }
 }

@@ -447,14 +447,19 @@ private slots:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("firstByteUs");
         QTest::addColumn<int>("maxTurns");
+        QTest::addColumn<int>("fromMs"); // when the line turns faulty
         QList<int> everyValue;
         for (int value = 0; value < 256; ++value)
             everyValue << value;
         for (const auto &[name, firstByte] : {std::pair{"fast echo", 800}, std::pair{"16 ms echo", 16'000}}) {
-            QTest::addRow("constant: every byte value, 1 min each, %s", name) << everyValue << 1 << firstByte << 0;
-            QTest::addRow("stuck: 0xFF for 20 min, %s", name) << QList<int>{0xFF} << 20 << firstByte << 0;
-            QTest::addRow("caret where a digit belongs: '^' for 20 min, %s", name) << QList<int>{'^'} << 20 << firstByte << 0;
-            QTest::addRow("random: bytes for 30 min, %s", name) << QList<int>{-1} << 30 << firstByte << 30;
+            QTest::addRow("constant: every byte value, 1 min each, %s", name) << everyValue << 1 << firstByte << 0 << 0;
+            // The first byte of a line that turns faulty lands where an echo
+            // could: in a tick that listens for that very digit, for some digit.
+            for (const int from : {5'003, 5'047, 5'091})
+                QTest::addRow("onset: every byte value from %d ms, %s", from, name) << everyValue << 1 << firstByte << 0 << from;
+            QTest::addRow("stuck: 0xFF for 20 min, %s", name) << QList<int>{0xFF} << 20 << firstByte << 0 << 0;
+            QTest::addRow("caret where a digit belongs: '^' for 20 min, %s", name) << QList<int>{'^'} << 20 << firstByte << 0 << 0;
+            QTest::addRow("random: bytes for 30 min, %s", name) << QList<int>{-1} << 30 << firstByte << 30 << 0;
         }
     }
     void faultyLine()
@@ -463,14 +468,16 @@ private slots:
         QFETCH(int, minutes);
         QFETCH(int, firstByteUs);
         QFETCH(int, maxTurns);
+        QFETCH(int, fromMs);
         constexpr int Delay = 10;
         constexpr int PressesAfter = 10;
-        const Micros noiseEnds = Micros(minutes) * 60'000'000 + 150'000;
+        const Micros noiseEnds = Micros(fromMs) * 1'000 + Micros(minutes) * 60'000'000 + 150'000;
         for (const int value : lineBytes) {
             ScriptedLine::Timing timing;
             timing.firstByte = firstByteUs;
             timing.noiseEvery = 10'000;
             timing.noiseByte = value;
+            timing.noiseFrom = Micros(fromMs) * 1'000;
             timing.noiseTo = noiseEnds;
             Simulation sim(timing, 7 + quint32(value + 1));
             // Presses of 200 ms every 2 s from half a second after the noise.

@@ -295,6 +295,9 @@ void TestSoak::fourHourGig()
     clock.start();
 
     previousHandler = qInstallMessageHandler(countReports);
+    const auto bounceWindow = adapterOfPart(0).bounceMax;
+    Clock::time_point lastEdge{};
+    bool edgeWithProbeInFlight = false;
     int noisyTicks = 0;
     for (int n = 1; n <= GigTicks; ++n) {
         const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
@@ -308,6 +311,14 @@ void TestSoak::fourHourGig()
         } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
             pty->setNoise(0, std::chrono::microseconds(0));
         }
+        // A contact chatters for up to 20 ms after it makes or breaks, while
+        // real ticks are 100 ms apart: at most the first probe after an edge
+        // may cross the chatter, the one after it must not.
+        if (n >= 2 && tickStarts[n - 1] >= lastEdge && tickStarts[n - 1] < lastEdge + bounceWindow)
+            std::this_thread::sleep_until(lastEdge + bounceWindow);
+        else if (edgeWithProbeInFlight && n >= 1)
+            std::this_thread::sleep_until(lastEdge + bounceWindow);
+        edgeWithProbeInFlight = false;
         tickStarts[n] = Clock::now();
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
@@ -350,11 +361,15 @@ void TestSoak::fourHourGig()
             case Event::Press:
                 presses[event.press].startTick = n;
                 presses[event.press].part = part;
+                edgeWithProbeInFlight = !pty->lineQuiet();
                 pty->press();
+                lastEdge = Clock::now();
                 contactClosed = true;
                 break;
             case Event::Release:
+                edgeWithProbeInFlight = !pty->lineQuiet();
                 pty->release();
+                lastEdge = Clock::now();
                 contactClosed = false;
                 if (!waitForQuietLine())
                     ++stuckLines;
