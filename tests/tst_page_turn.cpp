@@ -18,7 +18,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstdio>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -91,7 +93,8 @@ public:
     MessageRecorder messages;
 };
 
-// Counts the warnings logged while it lives, and lets them through.
+// Keeps the foot switch's reports logged while it lives; lets every other
+// message through.
 class WarningCounter
 {
 public:
@@ -99,10 +102,16 @@ public:
     {
         current = this;
         previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (type == QtWarningMsg && current)
+            // The detector's reports are counted, not printed: a test that
+            // runs hundreds of faulty lines would reach QtTest's cap on warnings.
+            if (type == QtWarningMsg && current && text.startsWith(QLatin1String("Foot switch on "))) {
                 current->texts << text;
+                return;
+            }
             if (current && current->previous_)
                 current->previous_(type, context, text);
+            else if (type != QtWarningMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
         });
     }
     ~WarningCounter()
@@ -485,7 +494,8 @@ private slots:
                 const Micros at = noiseEnds + 500'000 + i * 2'000'000;
                 sim.line.presses.append({at, at + 200'000});
             }
-            WarningCounter warnings;
+            std::optional<WarningCounter> counting(std::in_place);
+            const WarningCounter &warnings = *counting;
             sim.startUp();
             SwitchDelayTicks = Delay;
             const int lastTick = ScriptedLine::tickOf(sim.line.presses.last().opened) + 2 * Delay;
@@ -494,6 +504,8 @@ private slots:
 
             const PressVerdict verdict = judgePresses(sim.line, sim.key.turns, Delay);
             const QString what = value < 0 ? QStringLiteral("random bytes") : QStringLiteral("byte 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+            const QStringList logged = warnings.texts;
+            counting.reset();
             if (value < 0)
                 qInfo("%s, %d min: %d noise bytes, %d turns on noise", qPrintable(what), minutes, sim.line.noiseBytes, verdict.noiseTurns);
             QVERIFY2(verdict.noiseTurns <= maxTurns, qPrintable(what + QStringLiteral(": %1 turns").arg(verdict.noiseTurns)));
@@ -505,8 +517,9 @@ private slots:
             // Bytes a probe could have put on the line ('^', read as 0, and
             // 0 itself) make no noise; every other line is reported once.
             const bool reported = value != 0 && value != '^';
-            QVERIFY2(warnings.count("never sent") == (reported ? 1 : 0), qPrintable(what + ": " + warnings.texts.join(" | ")));
-            QVERIFY2(warnings.count("quiet again") == (reported ? 1 : 0), qPrintable(what + ": " + warnings.texts.join(" | ")));
+            auto count = [&](const char *part) { return int(logged.filter(QLatin1String(part)).size()); };
+            QVERIFY2(count("never sent") == (reported ? 1 : 0), qPrintable(what + ": " + logged.join(" | ")));
+            QVERIFY2(count("quiet again") == (reported ? 1 : 0), qPrintable(what + ": " + logged.join(" | ")));
         }
     }
 
