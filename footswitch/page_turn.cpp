@@ -210,10 +210,10 @@ void PageTurnTick(PageTurnKey &key)
     }
 
     // A fast adapter hands the echo of the probe just sent to this read; a
-    // tick held up after its probe does the same with a slow one.
-    // After a start read that took a byte nobody sent (a contact that
-    // bounced as it closed, or a line turning faulty), the '^' behind the
-    // digit must confirm it at the next tick.
+    // tick held up after its probe does the same with a slow one. After a
+    // start read that took a byte nobody sent (a contact that bounced as it
+    // closed, or a line turning faulty), the '^' behind the digit must
+    // confirm it at the next tick.
     if (!confirmed && !PortFailed && PortDigit != '0') {
         PreviousEcho = takeEcho();
         if (listeningFor != 0 && PreviousEcho == listeningFor && lineTrusted() && ComHandle.held()) {

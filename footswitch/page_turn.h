@@ -37,8 +37,10 @@ void PageTurnStartUp();
 void resetPageTurn();
 
 // One tick of the 100 ms timer: counts the switch delay, or reads, empties the
-// receive queue, sends the next probe and reads again. A read turns the page
-// when it takes the digit of the probe it listens for (the last full tick's
-// for the first read, this tick's for the second) and, of the two start reads
-// before it, at most one took a byte no probe put on the line.
+// receive queue, sends the next probe and reads again. Only the echo of a
+// probe turns the page: the digit of the last full tick's probe at the first
+// read, confirmed at once by the '^' behind it, or the digit of this tick's
+// probe at the second read; and only when, of the two first reads before it,
+// at most one took a byte no probe put on the line (after one such read the
+// second read's digit waits for its '^' at the next tick).
 void PageTurnTick(PageTurnKey &key);
