@@ -7,7 +7,9 @@
 // back; the gap after a tick waits for the line only while the contact is
 // closed or changes, to keep the one thing a 100 ms period guarantees: the
 // echo of a probe is back before the next tick. Every press bounces for 5 to
-// 20 ms at its make and its break. Three minutes of the gig, with no press,
+// 20 ms at its make and its break; the two ticks after each make or break keep
+// the real 100 ms period, so the chatter meets at most one probe, as it does
+// on stage. Three minutes of the gig, with no press,
 // run at the real 100 ms tick on a faulty line that delivers a byte every
 // 10 ms: stuck at 0xFF, a constant '5', random bytes.
 
@@ -295,9 +297,7 @@ void TestSoak::fourHourGig()
     clock.start();
 
     previousHandler = qInstallMessageHandler(countReports);
-    const auto bounceWindow = adapterOfPart(0).bounceMax;
-    Clock::time_point lastEdge{};
-    bool edgeWithProbeInFlight = false;
+    int realTicksLeft = 0;
     int noisyTicks = 0;
     for (int n = 1; n <= GigTicks; ++n) {
         const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
@@ -311,14 +311,13 @@ void TestSoak::fourHourGig()
         } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
             pty->setNoise(0, std::chrono::microseconds(0));
         }
-        // A contact chatters for up to 20 ms after it makes or breaks, while
-        // real ticks are 100 ms apart: at most the first probe after an edge
-        // may cross the chatter, the one after it must not.
-        if (n >= 2 && tickStarts[n - 1] >= lastEdge && tickStarts[n - 1] < lastEdge + bounceWindow)
-            std::this_thread::sleep_until(lastEdge + bounceWindow);
-        else if (edgeWithProbeInFlight && n >= 1)
-            std::this_thread::sleep_until(lastEdge + bounceWindow);
-        edgeWithProbeInFlight = false;
+        // A contact chatters for up to 20 ms after it makes or breaks: the two
+        // ticks after an edge keep the real 100 ms period, so the chatter
+        // meets at most one probe, as it does on stage.
+        if (realTicksLeft > 0 && n >= 2) {
+            std::this_thread::sleep_until(tickStarts[n - 1] + std::chrono::milliseconds(100));
+            --realTicksLeft;
+        }
         tickStarts[n] = Clock::now();
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
@@ -361,15 +360,13 @@ void TestSoak::fourHourGig()
             case Event::Press:
                 presses[event.press].startTick = n;
                 presses[event.press].part = part;
-                edgeWithProbeInFlight = !pty->lineQuiet();
                 pty->press();
-                lastEdge = Clock::now();
+                realTicksLeft = 2;
                 contactClosed = true;
                 break;
             case Event::Release:
-                edgeWithProbeInFlight = !pty->lineQuiet();
                 pty->release();
-                lastEdge = Clock::now();
+                realTicksLeft = 2;
                 contactClosed = false;
                 if (!waitForQuietLine())
                     ++stuckLines;
