@@ -158,9 +158,11 @@ void PageTurnTick(PageTurnKey &key)
     }
     // Echoes that came in while the detector was deaf belong to a press that
     // has been answered (or ended) already: they must not turn a page now.
+    // Nor may the turn tick's own probe, if the port still holds it back, go
+    // out now just ahead of this tick's.
     if (LastTickCounted) {
         LastTickCounted = false;
-        PurgeComReceive();
+        PurgeComQueues();
         listeningFor = 0;
         confirmAtStart = false;
     }
