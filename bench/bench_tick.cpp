@@ -2,11 +2,12 @@
 // its floor of two 1 ms read time-outs measured in the same run; the time
 // from an injected Page Down to the pane's scrolled repaint, against a key
 // event handed straight to the pane; presses turned, lost and phantom on a
-// scripted line at adapter latencies from 0.3 to 16 ms, the detector's rule
-// as first designed beside today's; and the time from the switch closing to
-// the pane's scrolled repaint on the pty, beside the floor the probe timing
-// allows for the same presses. Run on an X display for XTest:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tick [presses per latency, default 60]
+// scripted line at adapter latencies from 0.3 to 16 ms, with and without a
+// bouncing contact, and page turns a minute on faulty lines, the detector's
+// rule as first designed and before the noise mend beside today's; and the
+// time from the switch closing to the pane's scrolled repaint on the pty,
+// beside the floor the probe timing and the echo allow for the same presses. Run on an X display for XTest:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tick [presses per latency, default 60] [repaint]
 
 #include "app/module_init.h"
 #include "footswitch/page_turn.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,40 @@ class NoTimer final : public TickTimerControl
 public:
     void stopTicks() override {}
     void enableTicks() override {}
+};
+
+// The platform's serial device, noting when each write began and when it had
+// been handed over (the end read starts then).
+class WriteRecordingDevice final : public SerialDevice
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Write
+    {
+        Clock::time_point began, done;
+    };
+    WriteRecordingDevice(std::unique_ptr<SerialDevice> device, std::vector<Write> &writes)
+        : device_(std::move(device)), writes_(writes)
+    {
+    }
+    // A second open has no device left to use: it fails.
+    bool open(const QString &path) override { return device_ && device_->open(path); }
+    void setReadTimeout(int milliseconds) override { device_->setReadTimeout(milliseconds); }
+    void applyLineSettings(const SerialLineSettings &settings) override { device_->applyLineSettings(settings); }
+    SerialReadResult readByte(unsigned char &byte) override { return device_->readByte(byte); }
+    void purgeTransmit() override { device_->purgeTransmit(); }
+    void purgeReceive() override { device_->purgeReceive(); }
+    void write(const QByteArray &bytes) override
+    {
+        const Clock::time_point began = Clock::now();
+        device_->write(bytes);
+        writes_.push_back({began, Clock::now()});
+    }
+    void close() override { device_->close(); }
+
+private:
+    std::unique_ptr<SerialDevice> device_;
+    std::vector<Write> &writes_;
 };
 
 void pause(int ms)
@@ -88,7 +124,8 @@ std::vector<double> timeEmptyReads(int count)
     return samples;
 }
 
-void benchTick()
+// Returns the median time a one-byte read with nothing waiting takes to give up.
+std::chrono::microseconds benchTick()
 {
     PtySwitch pty;
     NoTimer timer;
@@ -97,7 +134,7 @@ void benchTick()
     OpenComPort();
     if (ComHandle.state() != PortHandle::State::Open) {
         std::printf("could not open the pty\n");
-        return;
+        return std::chrono::microseconds(1'100);
     }
     const Spread read = spreadOf(timeEmptyReads(300));
     const Spread idle = spreadOf(timeFullTicks(pty, false, 400));
@@ -110,6 +147,7 @@ void benchTick()
     CloseComPort();
     setComDeviceOverride(std::nullopt);
     setLinkTimer(nullptr);
+    return std::chrono::microseconds(qint64(read.median * 1000));
 }
 
 // Milliseconds from `deliver` to the first repaint of the pane's viewport
@@ -226,6 +264,70 @@ void tickAsFirstDesigned(PageTurnKey &key)
         PreviousEcho = ReadComByte();
 }
 
+// The detector's tick before it listened only for the echo of the probe it
+// had sent: any byte a read took turned the page, a start read's when it
+// differed from the end read's before it, an end read's when it was not 0;
+// nothing was emptied before a probe.
+void tickBeforeNoiseMend(PageTurnKey &key)
+{
+    if (PortFailed || !ComHandle.held())
+        return;
+    if (TicksSinceTurn < SwitchDelayTicks) {
+        ++TicksSinceTurn;
+        LastTickCounted = true;
+        return;
+    }
+    if (LastTickCounted) {
+        LastTickCounted = false;
+        PurgeComReceive();
+    }
+    auto takeEcho = [] {
+        const unsigned char byte = ReadComByte();
+        return BytesRead ? byte : (unsigned char)0;
+    };
+    auto turn = [&] {
+        key.pressPageDown();
+        PreviousEcho = CurrentEcho = 0;
+        forgetLastByte();
+        SequenceNumber = 0;
+        PurgeComQueues();
+        TicksSinceTurn = 0;
+    };
+    if (!PortFailed && PortDigit != '0')
+        CurrentEcho = takeEcho();
+    bool turned = false;
+    if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
+        turn();
+        turned = true;
+    }
+    if (++SequenceNumber > 9)
+        SequenceNumber = 1;
+    if (ComHandle.held() && PortDigit != '0')
+        WriteComMessage(QByteArray::number(SequenceNumber));
+    if (!PortFailed && PortDigit != '0') {
+        PreviousEcho = takeEcho();
+        if (!turned && PreviousEcho != 0 && ComHandle.held())
+            turn();
+    }
+}
+
+enum class Rule { FirstDesign, BeforeNoiseMend, Now };
+
+void tickBy(Rule rule, PageTurnKey &key)
+{
+    switch (rule) {
+    case Rule::FirstDesign:
+        tickAsFirstDesigned(key);
+        break;
+    case Rule::BeforeNoiseMend:
+        tickBeforeNoiseMend(key);
+        break;
+    case Rule::Now:
+        PageTurnTick(key);
+        break;
+    }
+}
+
 class ScriptedKey final : public PageTurnKey
 {
 public:
@@ -239,7 +341,7 @@ private:
 
 // 2,000 presses of 50 ms to 6 s at random phases on a scripted line, run
 // through one rule; the same presses for the same seed.
-PressVerdict runScripted(ScriptedLine::Timing timing, bool firstDesign)
+PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
 {
     constexpr int Delay = 10;
     ScriptedLine line(timing, 20261216);
@@ -256,7 +358,7 @@ PressVerdict runScripted(ScriptedLine::Timing timing, bool firstDesign)
     const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
     for (int n = 1; n <= lastTick; ++n) {
         line.startTick(n);
-        firstDesign ? tickAsFirstDesigned(key) : PageTurnTick(key);
+        tickBy(rule, key);
     }
     CloseComPort();
     setLinkTimer(nullptr);
@@ -271,9 +373,11 @@ void benchScripted()
                                                    {"2 ms", 2'000},  {"3 ms", 3'000}, {"9.4 ms", 9'400},  {"16 ms", 16'000}};
     std::printf("\nscripted line, 2,000 presses of 50 ms to 6 s per row, switch delay 1 s; presses with a whole probe turned / lost, "
                 "phantom turns, whole probes not answered within two full ticks\n");
-    std::printf("| First echo byte | Ticks | Presses with a whole probe | As first designed: turned / lost / phantom / late | "
-                "Now: turned / lost / phantom / late |\n|---|---|---|---|---|\n");
-    for (const bool slowTicks : {false, true}) {
+    std::printf("| First echo byte | Ticks | Contact | Presses with a whole probe | As first designed: turned / lost / phantom / late | "
+                "Before the noise mend: turned / lost / phantom / late | Now: turned / lost / phantom / late |\n|---|---|---|---|---|---|---|\n");
+    for (const int variant : {0, 1, 2}) {
+        const bool slowTicks = variant == 1;
+        const bool bounce = variant == 2;
         for (const auto &[name, firstByte] : adapters) {
             ScriptedLine::Timing timing;
             timing.firstByte = firstByte;
@@ -282,21 +386,73 @@ void benchScripted()
                 timing.jitter = 1'000;
                 timing.stall = 20'000;
             }
-            const PressVerdict first = runScripted(timing, true);
-            const PressVerdict now = runScripted(timing, false);
-            std::printf("| %s%s | %s | %d | %d / %d / %d / %d | %d / %d / %d / %d |\n", name, slowTicks ? " + 0-1 ms" : "",
-                        slowTicks ? "held up 0-20 ms" : "on time", now.wholeProbePresses, first.turned, first.lost, first.phantom,
-                        first.unanswered, now.turned, now.lost, now.phantom, now.unanswered);
+            if (bounce) {
+                timing.bounceMin = 5'000;
+                timing.bounceMax = 20'000;
+            }
+            const PressVerdict first = runScripted(timing, Rule::FirstDesign);
+            const PressVerdict before = runScripted(timing, Rule::BeforeNoiseMend);
+            const PressVerdict now = runScripted(timing, Rule::Now);
+            std::printf("| %s%s | %s | %s | %d | %d / %d / %d / %d | %d / %d / %d / %d | %d / %d / %d / %d |\n", name,
+                        slowTicks ? " + 0-1 ms" : "", slowTicks ? "held up 0-20 ms" : "on time", bounce ? "bounces 5-20 ms" : "clean",
+                        now.wholeProbePresses, first.turned, first.lost, first.phantom, first.unanswered, before.turned, before.lost,
+                        before.phantom, before.unanswered, now.turned, now.lost, now.phantom, now.unanswered);
+        }
+    }
+}
+
+// Page turns a minute with no press at all on a faulty line that delivers a
+// byte every 10 ms, 30 minutes per rule and line, switch delay 1 s.
+void benchFaultyLines()
+{
+    struct Line
+    {
+        const char *name;
+        int byte;
+    };
+    const QList<Line> lines{{"constant '5'", '5'}, {"stuck, 0xFF", 0xFF}, {"stuck, 0x00", 0x00}, {"random bytes", -1}};
+    constexpr int Minutes = 30;
+    std::printf("\nfaulty line, no press, a byte every 10 ms for %d min, switch delay 1 s: page turns a minute\n", Minutes);
+    std::printf("| Line | First echo byte | As first designed | Before the noise mend | Now |\n|---|---|---|---|---|\n");
+    for (const Line &faulty : lines) {
+        for (const int firstByte : {800, 16'000}) {
+            double perMinute[3] = {};
+            for (const Rule rule : {Rule::FirstDesign, Rule::BeforeNoiseMend, Rule::Now}) {
+                ScriptedLine::Timing timing;
+                timing.firstByte = firstByte;
+                timing.noiseEvery = 10'000;
+                timing.noiseByte = faulty.byte;
+                ScriptedLine line(timing, 20261216);
+                NoTimer timer;
+                ScriptedKey key(line);
+                resetProgramState();
+                setSerialDeviceFactory([&line] { return std::make_unique<ScriptedDevice>(line); });
+                setComDeviceOverride(QHash<QString, QString>{{"COM1", "scripted"}});
+                setLinkTimer(&timer);
+                PageTurnStartUp();
+                SwitchDelayTicks = 10;
+                for (int n = 1; n <= Minutes * 600; ++n) {
+                    line.startTick(n);
+                    tickBy(rule, key);
+                }
+                CloseComPort();
+                setLinkTimer(nullptr);
+                setSerialDeviceFactory({});
+                setComDeviceOverride(std::nullopt);
+                perMinute[int(rule)] = double(key.turns.size()) / Minutes;
+            }
+            std::printf("| %s | %.1f ms | %.2f | %.2f | %.2f |\n", faulty.name, firstByte / 1000.0, perMinute[0], perMinute[1], perMinute[2]);
         }
     }
 }
 
 // Milliseconds from the switch closing to the pane's scrolled repaint, for
 // short presses at random phases on the pty, with the real window, its timer
-// and XTest; and the floor for the same presses: the wait for the next probe,
-// plus the wait for the read that takes its echo (that tick's end read when
-// the echo is back before it gives up, else the next tick 100 ms after).
-void benchPressToRepaint(std::chrono::microseconds firstByte, int presses)
+// and XTest; and the floor for the same presses: the wait for the next probe
+// and its echo, plus the wait for the first read that could take that echo
+// (that tick's end read when the echo is back before it gives up, else the
+// next tick's start read).
+void benchPressToRepaint(std::chrono::microseconds firstByte, int presses, std::chrono::microseconds giveUp)
 {
     using Clock = std::chrono::steady_clock;
     QTemporaryDir dir;
@@ -306,6 +462,11 @@ void benchPressToRepaint(std::chrono::microseconds firstByte, int presses)
     timing.firstByte = firstByte;
     PtySwitch pty(timing);
     setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
+    // The window opens the port once, at start-up: on the platform's own
+    // device, which notes when each probe was handed over.
+    std::vector<WriteRecordingDevice::Write> writes;
+    std::unique_ptr<SerialDevice> platformDevice = createSerialDevice();
+    setSerialDeviceFactory([&] { return std::make_unique<WriteRecordingDevice>(std::move(platformDevice), writes); });
     QFile settings(dir.filePath("cfg.cfg"));
     if (settings.open(QIODevice::WriteOnly))
         settings.write("1\r\n1\r\n0\r\n");
@@ -395,15 +556,27 @@ void benchPressToRepaint(std::chrono::microseconds firstByte, int presses)
         if (paintedAt == Clock::time_point{} || !digit) {
             ++missing;
         } else {
-            // The tick that sent the probe; its end read took the echo when
-            // the page turned before the next tick began.
-            const auto tick = std::upper_bound(tickStarts.begin(), tickStarts.end(), digit->sent);
-            const Clock::time_point tickStart = tick == tickStarts.begin() ? digit->sent : *(tick - 1);
-            const bool byEndRead = tick == tickStarts.end() || paintedAt < *tick;
-            endReads += byEndRead;
-            const Clock::time_point taken = byEndRead ? digit->back : tickStart + std::chrono::milliseconds(100);
+            // The first moment a detector that reads as this one does (two
+            // one-byte reads a full tick, the second right after the probe,
+            // each giving up after `giveUp`) could take the echo: that end
+            // read when the echo is back before it gives up, else the start
+            // read of the first tick that begins after the echo came back.
+            // Only the probe schedule and the echo decide it, never the turn.
+            const auto written = std::upper_bound(writes.begin(), writes.end(), digit->sent,
+                                                  [](Clock::time_point t, const WriteRecordingDevice::Write &write) { return t < write.began; });
+            const Clock::time_point endReadFrom = written == writes.begin() ? digit->sent : (written - 1)->done;
+            Clock::time_point taken = digit->back;
+            if (digit->back > endReadFrom + giveUp) {
+                const auto next = std::upper_bound(tickStarts.begin(), tickStarts.end(), digit->back);
+                taken = next == tickStarts.end() ? digit->back : *next;
+            } else {
+                ++endReads;
+            }
             const double floor = std::chrono::duration<double, std::milli>(taken - pressedAt).count();
             const double got = std::chrono::duration<double, std::milli>(paintedAt - pressedAt).count();
+            if (got - floor > 50)
+                std::fprintf(stderr, "press %d: echo back %.2f ms after its probe was handed over, repaint %.1f ms above the floor\n", i,
+                             std::chrono::duration<double, std::milli>(digit->back - endReadFrom).count(), got - floor);
             measured.push_back(got);
             floors.push_back(floor);
             excess.push_back(got - floor);
@@ -411,13 +584,14 @@ void benchPressToRepaint(std::chrono::microseconds firstByte, int presses)
         runFor(1'250);
     }
     const Spread got = spreadOf(measured), floor = spreadOf(floors), over = spreadOf(excess);
-    std::printf("switch closed to scrolled repaint, first echo byte %.1f ms (%s, %zu presses, %d taken by the end read of the "
-                "probe's own tick, %d without a turn): median %.1f ms, p99 %.1f ms; floor median %.1f ms, p99 %.1f ms; above the "
+    std::printf("switch closed to scrolled repaint, first echo byte %.1f ms (%s, %zu presses, %d echoes back before the end read "
+                "of the probe's own tick gave up, %d without a turn): median %.1f ms, p99 %.1f ms; floor median %.1f ms, p99 %.1f ms; above the "
                 "floor per press: median %.1f ms, p99 %.1f ms\n",
                 firstByte.count() / 1000.0, lastPageDownWentThroughXTest() ? "XTest" : "focus widget", measured.size(), endReads,
                 missing, got.median, got.p99, floor.median, floor.p99, over.median, over.p99);
     window.close();
     CloseComPort();
+    setSerialDeviceFactory({});
     setComDeviceOverride(std::nullopt);
     QDir::setCurrent(previous);
 }
@@ -430,10 +604,21 @@ int main(int argc, char **argv)
     const int presses = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     setMessagePresenter([](MessageKind, const QString &text) { std::printf("message: %s\n", qPrintable(text)); });
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
-    benchTick();
-    benchKey();
-    benchScripted();
-    benchPressToRepaint(std::chrono::microseconds(500), presses);
-    benchPressToRepaint(std::chrono::microseconds(16'000), presses);
+    // The detector's own reports of a faulty line would drown the tables.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (!text.startsWith(QLatin1String("Foot switch on ")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        (void)type;
+    });
+    const std::chrono::microseconds giveUp = benchTick();
+    std::printf("an end read gives up %.3f ms after it starts\n", giveUp.count() / 1000.0);
+    // "repaint" as the second argument measures switch to repaint alone.
+    if (argc <= 2 || std::strcmp(argv[2], "repaint") != 0) {
+        benchKey();
+        benchScripted();
+        benchFaultyLines();
+    }
+    benchPressToRepaint(std::chrono::microseconds(500), presses, giveUp);
+    benchPressToRepaint(std::chrono::microseconds(16'000), presses, giveUp);
     return 0;
 }

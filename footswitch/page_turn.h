@@ -36,7 +36,11 @@ void PageTurnStartUp();
 // already counted out, no sequence and no echo yet.
 void resetPageTurn();
 
-// One tick of the 100 ms timer: counts the switch delay, or reads the echo,
-// sends the next probe and reads again; the first of the two reads that takes
-// a fresh echo turns the page.
+// One tick of the 100 ms timer: counts the switch delay, or reads, empties the
+// receive queue, sends the next probe and reads again. Only the echo of a
+// probe turns the page: the digit of the last full tick's probe at the first
+// read, confirmed at once by the '^' behind it, or the digit of this tick's
+// probe at the second read; and only when, of the two first reads before it,
+// at most one took a byte no probe put on the line (after one such read the
+// second read's digit waits for its '^' at the next tick).
 void PageTurnTick(PageTurnKey &key);

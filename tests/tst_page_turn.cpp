@@ -3,9 +3,12 @@
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
 #include "support/fake_tick_timer.h"
+#include "support/long_song.h"
+#include "support/page_down_counter.h"
 #include "support/pty_switch.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
+#include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -15,7 +18,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstdio>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -59,9 +64,11 @@ public:
         setSerialDeviceFactory({});
         setComDeviceOverride(std::nullopt);
     }
-    void startUp()
+    // The start-up step, `at` after the timer was armed: a slow start-up
+    // sends the start-up probe just before the first tick.
+    void startUp(Micros at = 0)
     {
-        line.now = 0;
+        line.now = at;
         PageTurnStartUp();
     }
     // Runs the tick numbered `n`, at n x 100 ms.
@@ -84,6 +91,44 @@ public:
     FakeTickTimer timer;
     SimKey key;
     MessageRecorder messages;
+};
+
+// Keeps the foot switch's reports logged while it lives; lets every other
+// message through.
+class WarningCounter
+{
+public:
+    WarningCounter()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            // The detector's reports are counted, not printed: a test that
+            // runs hundreds of faulty lines would reach QtTest's cap on warnings.
+            if (type == QtWarningMsg && current && text.startsWith(QLatin1String("Foot switch on "))) {
+                current->texts << text;
+                return;
+            }
+            if (current && current->previous_)
+                current->previous_(type, context, text);
+            else if (type != QtWarningMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
+    }
+    ~WarningCounter()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    // How many warnings contain `part`.
+    int count(const QString &part) const
+    {
+        return int(std::count_if(texts.begin(), texts.end(), [&](const QString &text) { return text.contains(part); }));
+    }
+    QStringList texts;
+
+private:
+    static inline WarningCounter *current = nullptr;
+    QtMessageHandler previous_ = nullptr;
 };
 
 using Presses = QList<QPair<double, double>>; // milliseconds, closed from first to second
@@ -122,10 +167,10 @@ private slots:
             << Presses{{250, 10'000}} << Events{} << 120 << QList<int>{4, 36, 68, 100} << ProbeChecks{} << -1 << none << 3'000 << 0;
         QTest::newRow("nominal: same digit as the last turn still turns")
             << Presses{{250, 400}, {3'550, 3'700}} << Events{} << 80 << QList<int>{4, 37} << ProbeChecks{{3, '3'}, {36, '3'}} << -1 << none << 3'000 << 0;
-        // The start-up echo's own digit is not a turn; the first tick's probe,
-        // behind the start-up echo's four '^', is taken by tick 3's end read.
-        QTest::newRow("start-up: switch closed and held, first turn at tick 3")
-            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{3} << ProbeChecks{} << -1 << none << 3'000 << 0;
+        // The start-up echo is not listened for; the first tick empties the
+        // queue before its probe, whose echo tick 2's start read takes.
+        QTest::newRow("start-up: switch closed and held, first turn at tick 2")
+            << Presses{{0, 2'000}} << Events{} << 20 << QList<int>{2} << ProbeChecks{} << -1 << none << 3'000 << 0;
         QTest::newRow("start-up: only the start-up probe echoed")
             << Presses{{0, 50}} << Events{} << 60 << QList<int>{} << ProbeChecks{} << 50 << none << 3'000 << 0;
         QTest::newRow("no com switch: idle, no turn and no probes")
@@ -161,10 +206,10 @@ private slots:
         QTest::newRow("fast echo: no com switch inside the delay gives no turn")
             << Presses{{250, 550}} << Events{{10, "nocom"}} << 100 << QList<int>{3} << ProbeChecks{{34, '-'}} << 30 << none << 800 << 0;
         // The press begins during the second byte of tick 3's probe, catches
-        // tick 4's whole and ends before tick 5's: three '^' wait before the
-        // digit, which tick 5's end read takes.
-        QTest::newRow("part probe: digit behind a probe's tail turns at an end read")
-            << Presses{{302.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 800 << 0;
+        // tick 4's whole and ends before tick 5's: the tail of tick 3's echo is
+        // emptied out before tick 4's probe, whose echo tick 4's end read takes.
+        QTest::newRow("part probe: a probe's tail never delays the next echo")
+            << Presses{{302.5, 450}} << Events{} << 80 << QList<int>{4} << ProbeChecks{{4, '4'}} << 30 << none << 800 << 0;
         QTest::newRow("part probe: the same press with a slow echo")
             << Presses{{304.5, 450}} << Events{} << 80 << QList<int>{5} << ProbeChecks{{4, '4'}} << 30 << none << 3'000 << 0;
         // A tick held up 20 ms between its probe and its end read: a 16 ms
@@ -265,6 +310,67 @@ private slots:
         setComDeviceOverride(std::nullopt);
     }
 
+    // The real window and its timer on the pty: a faulty line for 8 s turns
+    // no page and is logged once, and once it is quiet again (logged too),
+    // each press on a bouncing contact turns exactly one page.
+    void faultyLineOnPty_data()
+    {
+        QTest::addColumn<int>("lineByte"); // -1: random bytes
+        QTest::addColumn<int>("firstByteUs");
+        QTest::newRow("stuck: 0xFF every 10 ms, 0.5 ms echo") << 0xFF << 500;
+        QTest::newRow("constant: '5' every 10 ms, 16 ms echo") << int('5') << 16'000;
+        QTest::newRow("random: bytes every 10 ms, 0.5 ms echo") << -1 << 500;
+    }
+    void faultyLineOnPty()
+    {
+        QFETCH(int, lineByte);
+        QFETCH(int, firstByteUs);
+        TempWorkDir dir;
+        QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "1\r\n1\r\n0\r\n"));
+        resetProgramState();
+        PtySwitch::Timing timing;
+        timing.firstByte = std::chrono::microseconds(firstByteUs);
+        timing.bounceMin = std::chrono::microseconds(5'000);
+        timing.bounceMax = std::chrono::microseconds(20'000);
+        PtySwitch pty(timing);
+        QVERIFY(pty.isValid());
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
+        MessageRecorder recorder;
+        WarningCounter warnings;
+        TForm1 window;
+        window.RichEdit1->setPlainText(longSong(600, QStringLiteral("\n")));
+        window.show();
+        window.RichEdit1->setFocus();
+        PageDownCounter keys;
+        window.RichEdit1->installEventFilter(&keys);
+        QTest::qWait(300);
+
+        pty.setNoise(lineByte, std::chrono::milliseconds(10));
+        QTest::qWait(8'000);
+        pty.setNoise(0, std::chrono::microseconds(0));
+        QVERIFY(pty.noiseBytes() > 600);
+        // Random bytes may make one by chance: one in many minutes.
+        QVERIFY2(keys.presses <= (lineByte < 0 ? 1 : 0), qPrintable(QString::number(keys.presses)));
+        const int noiseTurns = keys.presses;
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.count("quiet again"), 1, 5'000);
+        QCOMPARE(warnings.count("never sent"), 1);
+        QTest::qWait(1'200);
+
+        for (int i = 1; i <= 3; ++i) {
+            pty.press();
+            QTest::qWait(200);
+            pty.release();
+            QTRY_COMPARE_WITH_TIMEOUT(keys.presses, noiseTurns + i, 1'000);
+            QTest::qWait(1'300);
+            QCOMPARE(keys.presses, noiseTurns + i);
+        }
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(warnings.count("never sent"), 1);
+        window.close();
+        CloseComPort();
+        setComDeviceOverride(std::nullopt);
+    }
+
     // Presses of 50 ms to 6 s at random phases, after pauses of 0.3 to 4 s
     // (many fall inside the delay after a turn), with a byte garbled where
     // the contact opens or closes during it. Every press during which a whole
@@ -277,6 +383,7 @@ private slots:
         QTest::addColumn<int>("jitterUs");
         QTest::addColumn<int>("stallUs");
         QTest::addColumn<int>("heldGap"); // D + this between held turns; 0: either
+        QTest::addColumn<int>("bounceUs"); // the longest chatter at a make or break
         const QList<QPair<const char *, int>> adapters{
             {"USB adapter, 0.3 ms", 300},     {"USB adapter, 0.8 ms", 800},
             {"one byte time, 1.04 ms", 1'040}, {"USB adapter, 1.2 ms", 1'200},
@@ -284,8 +391,10 @@ private slots:
             {"UART receive time-out, 9.4 ms", 9'400}, {"USB latency timer, 16 ms", 16'000},
         };
         for (const auto &[name, firstByte] : adapters) {
-            QTest::addRow("steady: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2);
-            QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0;
+            QTest::addRow("steady: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2) << 0;
+            QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 0;
+            QTest::addRow("bounce 5-20 ms: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2) << 20'000;
+            QTest::addRow("bounce, jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 20'000;
         }
     }
     void randomPresses()
@@ -294,6 +403,7 @@ private slots:
         QFETCH(int, jitterUs);
         QFETCH(int, stallUs);
         QFETCH(int, heldGap);
+        QFETCH(int, bounceUs);
         constexpr int PressCount = 2'000;
         constexpr int Delay = 10;
 
@@ -302,6 +412,8 @@ private slots:
         timing.jitter = jitterUs;
         timing.stall = stallUs;
         timing.garble = true;
+        timing.bounceMin = bounceUs > 0 ? 5'000 : 0;
+        timing.bounceMax = bounceUs;
         Simulation sim(timing, 20261216 + quint32(firstByteUs));
         QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(stallUs));
         const Micros end = scriptRandomPresses(sim.line, random, PressCount, 2'000'000);
@@ -331,6 +443,129 @@ private slots:
             QCOMPARE(verdict.heldGapsOfDPlus2, 0);
         if (heldGap == 2)
             QCOMPARE(verdict.heldGapsOfDPlus1, 0);
+    }
+
+    // A faulty line delivers bytes nobody sent while the switch rests: a
+    // constant byte of every value, a stuck line, random bytes, each every
+    // 10 ms. None of it is the echo of a probe: no constant byte turns a
+    // page, random bytes at most one a minute by chance. The noise is logged
+    // once, and so is the quiet after it; presses after it turn one page each.
+    void faultyLine_data()
+    {
+        QTest::addColumn<QList<int>>("lineBytes"); // -1: random bytes
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("maxTurns");
+        QTest::addColumn<int>("fromMs"); // when the line turns faulty
+        QList<int> everyValue;
+        for (int value = 0; value < 256; ++value)
+            everyValue << value;
+        for (const auto &[name, firstByte] : {std::pair{"fast echo", 800}, std::pair{"16 ms echo", 16'000}}) {
+            QTest::addRow("constant: every byte value, 1 min each, %s", name) << everyValue << 1 << firstByte << 0 << 0;
+            // The first byte of a line that turns faulty lands where an echo
+            // could: in a tick that listens for that very digit, for some digit.
+            for (const int from : {5'003, 5'047, 5'091})
+                QTest::addRow("onset: every byte value from %d ms, %s", from, name) << everyValue << 1 << firstByte << 0 << from;
+            QTest::addRow("stuck: 0xFF for 20 min, %s", name) << QList<int>{0xFF} << 20 << firstByte << 0 << 0;
+            QTest::addRow("caret where a digit belongs: '^' for 20 min, %s", name) << QList<int>{'^'} << 20 << firstByte << 0 << 0;
+            QTest::addRow("random: bytes for 30 min, %s", name) << QList<int>{-1} << 30 << firstByte << 30 << 0;
+        }
+    }
+    void faultyLine()
+    {
+        QFETCH(QList<int>, lineBytes);
+        QFETCH(int, minutes);
+        QFETCH(int, firstByteUs);
+        QFETCH(int, maxTurns);
+        QFETCH(int, fromMs);
+        constexpr int Delay = 10;
+        constexpr int PressesAfter = 10;
+        const Micros noiseEnds = Micros(fromMs) * 1'000 + Micros(minutes) * 60'000'000 + 150'000;
+        for (const int value : lineBytes) {
+            ScriptedLine::Timing timing;
+            timing.firstByte = firstByteUs;
+            timing.noiseEvery = 10'000;
+            timing.noiseByte = value;
+            timing.noiseFrom = Micros(fromMs) * 1'000;
+            timing.noiseTo = noiseEnds;
+            Simulation sim(timing, 7 + quint32(value + 1));
+            // Presses of 200 ms every 2 s from half a second after the noise.
+            for (int i = 0; i < PressesAfter; ++i) {
+                const Micros at = noiseEnds + 500'000 + i * 2'000'000;
+                sim.line.presses.append({at, at + 200'000});
+            }
+            std::optional<WarningCounter> counting(std::in_place);
+            const WarningCounter &warnings = *counting;
+            sim.startUp();
+            SwitchDelayTicks = Delay;
+            const int lastTick = ScriptedLine::tickOf(sim.line.presses.last().opened) + 2 * Delay;
+            for (int n = 1; n <= lastTick; ++n)
+                sim.tick(n);
+
+            const PressVerdict verdict = judgePresses(sim.line, sim.key.turns, Delay);
+            const QString what = value < 0 ? QStringLiteral("random bytes") : QStringLiteral("byte 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+            const QStringList logged = warnings.texts;
+            counting.reset();
+            if (value < 0)
+                qInfo("%s, %d min: %d noise bytes, %d turns on noise", qPrintable(what), minutes, sim.line.noiseBytes, verdict.noiseTurns);
+            QVERIFY2(verdict.noiseTurns <= maxTurns, qPrintable(what + QStringLiteral(": %1 turns").arg(verdict.noiseTurns)));
+            QVERIFY2(verdict.phantom == verdict.noiseTurns, qPrintable(what));
+            QVERIFY2(verdict.wholeProbePresses == PressesAfter && verdict.turned == PressesAfter
+                         && verdict.turns == PressesAfter + verdict.noiseTurns && verdict.unanswered == 0,
+                     qPrintable(what + QStringLiteral(": %1 of %2 presses after the noise turned, %3 turns")
+                                           .arg(verdict.turned).arg(PressesAfter).arg(verdict.turns)));
+            // Bytes a probe could have put on the line ('^', read as 0, and
+            // 0 itself) make no noise; every other line is reported once.
+            const bool reported = value != 0 && value != '^';
+            auto count = [&](const char *part) { return int(logged.filter(QLatin1String(part)).size()); };
+            QVERIFY2(count("never sent") == (reported ? 1 : 0), qPrintable(what + ": " + logged.join(" | ")));
+            QVERIFY2(count("quiet again") == (reported ? 1 : 0), qPrintable(what + ": " + logged.join(" | ")));
+        }
+    }
+
+    // However long start-up takes, the start-up probe's echo turns no page:
+    // the foot resting on the pedal at launch and lifted as the echo comes
+    // back turns nothing; kept down, it turns one page, on the echo of the
+    // first tick's probe, within two ticks of it.
+    void slowStartUp_data()
+    {
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<bool>("kept");
+        for (const int firstByte : {300, 3'000, 9'400, 16'000}) {
+            QTest::addRow("lifted: %.1f ms echo", firstByte / 1000.0) << firstByte << false;
+            QTest::addRow("kept down: %.1f ms echo", firstByte / 1000.0) << firstByte << true;
+        }
+    }
+    void slowStartUp()
+    {
+        QFETCH(int, firstByteUs);
+        QFETCH(bool, kept);
+        constexpr int Delay = 10;
+        // Start-up takes 0 to 99 ms: the start-up probe goes out that long
+        // after the timer was armed, so the first tick comes 100 to 1 ms later.
+        for (Micros startUp = 0; startUp < 100'000; startUp += 1'000) {
+            ScriptedLine::Timing timing;
+            timing.firstByte = firstByteUs;
+            timing.garble = true;
+            Simulation sim(timing);
+            // Lifted as the last byte of the start-up echo crosses the switch.
+            const Micros lifted = startUp + 20 + firstByteUs - ScriptedLine::ByteTime + 5 * ScriptedLine::ByteTime;
+            sim.line.presses.append({0, kept ? 1'000'000 : lifted});
+            sim.startUp(startUp);
+            SwitchDelayTicks = Delay;
+            for (int n = 1; n <= 12; ++n)
+                sim.tick(n);
+            const QString at = QStringLiteral("start-up took %1 ms").arg(startUp / 1000);
+            if (!kept) {
+                QVERIFY2(sim.key.turns.isEmpty(), qPrintable(at));
+                continue;
+            }
+            QVERIFY2(sim.key.turns.size() == 1 && sim.key.turns.first().trigger, qPrintable(at));
+            const ScriptedTurn &turn = sim.key.turns.first();
+            const ScriptedLine::Probe &probe = sim.line.probes.at(turn.trigger->probe);
+            QVERIFY2(probe.tick >= 1, qPrintable(at));
+            QVERIFY2(turn.tick <= ScriptedLine::tickOf(probe.bytes[0].arrival) + 2, qPrintable(at));
+        }
     }
 };
 

@@ -6,7 +6,12 @@
 // garbled byte where the contact opens or closes mid-byte. Ticks run back to
 // back; the gap after a tick waits for the line only while the contact is
 // closed or changes, to keep the one thing a 100 ms period guarantees: the
-// echo of a probe is back before the next tick.
+// echo of a probe is back before the next tick. Every press bounces for 5 to
+// 20 ms at its make and its break; the two ticks after each make or break keep
+// the real 100 ms period, so the chatter meets at most one probe, as it does
+// on stage. Three minutes of the gig, with no press,
+// run at the real 100 ms tick on a faulty line that delivers a byte every
+// 10 ms: stuck at 0xFF, a constant '5', random bytes.
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
@@ -58,7 +63,30 @@ PtySwitch::Timing adapterOfPart(int part)
     timing.firstByte = std::chrono::microseconds(part == 1 ? 16'000 : 300);
     timing.jitter = std::chrono::microseconds(1'000);
     timing.garble = true;
+    timing.bounceMin = std::chrono::microseconds(5'000);
+    timing.bounceMax = std::chrono::microseconds(20'000);
     return timing;
+}
+
+// A minute of the gig on a faulty line: from `from` for 600 ticks.
+struct NoisyMinute
+{
+    int from;
+    int byte; // -1: random bytes
+    bool contains(int tick) const { return tick >= from && tick < from + 600; }
+};
+const QList<NoisyMinute> noisyMinutes{{20'000, 0xFF}, {70'000, '5'}, {120'000, -1}};
+
+// Counts the detector's reports of a faulty line.
+int noiseReports = 0;
+int quietReports = 0;
+QtMessageHandler previousHandler = nullptr;
+void countReports(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    noiseReports += text.contains(QLatin1String("never sent"));
+    quietReports += text.contains(QLatin1String("quiet again"));
+    if (previousHandler)
+        previousHandler(type, context, text);
 }
 
 // Longest time from the end of a tick to the last echo byte of its probe.
@@ -171,7 +199,11 @@ QList<Event> gigScript(quint32 seed, int &pressCount)
         const bool nearOutage = std::any_of(outages.begin(), outages.end(), [&](const Outage &outage) {
             return release > outage.unplug - 5'000'000 && at < outage.choose + 5'000'000;
         });
-        if (nearOutage)
+        // The first press after a noisy minute comes at least a second after it.
+        const bool nearNoise = std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [&](const NoisyMinute &noisy) {
+            return release > (noisy.from - 50) * TickMicros && at < (noisy.from + 610) * TickMicros;
+        });
+        if (nearOutage || nearNoise)
             continue;
         events.append({at, Event::Press, 0, pressCount});
         events.append({release, Event::Release, 0, pressCount});
@@ -264,7 +296,28 @@ void TestSoak::fourHourGig()
     QElapsedTimer clock;
     clock.start();
 
+    previousHandler = qInstallMessageHandler(countReports);
+    int realTicksLeft = 0;
+    int noisyTicks = 0;
     for (int n = 1; n <= GigTicks; ++n) {
+        const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
+        if (noisy != noisyMinutes.end()) {
+            // The faulty line runs in real time: the tick keeps its 100 ms.
+            if (n == noisy->from)
+                pty->setNoise(noisy->byte, std::chrono::milliseconds(10));
+            else
+                std::this_thread::sleep_until(tickStarts[n - 1] + std::chrono::milliseconds(100));
+            ++noisyTicks;
+        } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
+            pty->setNoise(0, std::chrono::microseconds(0));
+        }
+        // A contact chatters for up to 20 ms after it makes or breaks: the two
+        // ticks after an edge keep the real 100 ms period, so the chatter
+        // meets at most one probe, as it does on stage.
+        if (realTicksLeft > 0 && n >= 2) {
+            std::this_thread::sleep_until(tickStarts[n - 1] + std::chrono::milliseconds(100));
+            --realTicksLeft;
+        }
         tickStarts[n] = Clock::now();
         if (window->Timer1->isActive()) {
             const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
@@ -308,10 +361,12 @@ void TestSoak::fourHourGig()
                 presses[event.press].startTick = n;
                 presses[event.press].part = part;
                 pty->press();
+                realTicksLeft = 2;
                 contactClosed = true;
                 break;
             case Event::Release:
                 pty->release();
+                realTicksLeft = 2;
                 contactClosed = false;
                 if (!waitForQuietLine())
                     ++stuckLines;
@@ -341,6 +396,7 @@ void TestSoak::fourHourGig()
         if (!waitForQuietLine())
             ++stuckLines;
     }
+    qInstallMessageHandler(previousHandler);
     const qint64 elapsedMs = clock.elapsed();
     const long rssEnd = residentKiB();
     echoesOfPart.append(pty->echoes());
@@ -471,6 +527,7 @@ void TestSoak::fourHourGig()
         }
     }
 
+    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it", noisyTicks, noiseReports, quietReports);
     qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
           "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
           "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
@@ -484,6 +541,9 @@ void TestSoak::fourHourGig()
     setComDeviceOverride(std::nullopt);
 
     QCOMPARE(stuckLines, 0);
+    QCOMPARE(noisyTicks, 3 * 600);
+    QCOMPARE(noiseReports, 3);
+    QCOMPARE(quietReports, 3);
     // Every turn is one first press of the key: an auto-repeat would be a
     // turn the switch never asked for.
     QCOMPARE(keys.repeats, 0);

@@ -268,12 +268,36 @@ void TestWaylandFootSwitch::realProgramTurnsPages()
     protocol += program.readAllStandardError();
     QVERIFY2(!protocol.contains(".set_title(\"Chordlamp\")"), "the program showed a message box");
 
-    // Held for more than one switch delay: at least two turns.
-    const int echoedBefore = pty.echoedCount();
+    // Held for 2.5 s with a 1 s switch delay: two or three turns, counted
+    // from the probes. A turn restarts the probe digits at 1; counting goes
+    // from 1 to 9 and then to 1 again, so a 1 after any digit but 9 is a
+    // turn. The press starts after a probe carrying 1 to 7, so the one it
+    // catches is never a 9.
+    auto digitsSent = [&] {
+        QByteArray digits;
+        for (const char byte : pty.sent())
+            if (byte >= '1' && byte <= '9')
+                digits.append(byte);
+        return digits;
+    };
+    pty.clearSent();
+    QVERIFY(QTest::qWaitFor([&] {
+        const QByteArray digits = digitsSent();
+        return !digits.isEmpty() && digits.back() >= '1' && digits.back() <= '7';
+    }, 5000));
+    pty.clearSent();
     pty.press();
     QTest::qWait(2'500);
     pty.release();
-    QVERIFY(pty.echoedCount() > echoedBefore);
+    // Past the delay after the last turn: a turn by the end read shows its
+    // restart in the first probe after the delay.
+    QTest::qWait(1'500);
+    const QByteArray digits = digitsSent();
+    int turns = 0;
+    for (qsizetype i = 1; i < digits.size(); ++i)
+        turns += digits.at(i) == '1' && digits.at(i - 1) != '9';
+    QVERIFY2(turns >= 2 && turns <= 3, qPrintable(QStringLiteral("%1 turns, probes %2").arg(turns).arg(QString::fromLatin1(digits))));
+    QVERIFY(pty.echoedCount() > 0);
     program.readAllStandardError();
     QCOMPARE(program.state(), QProcess::Running);
 

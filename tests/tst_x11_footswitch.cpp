@@ -3,6 +3,7 @@
 #include "platform/port_resolver.h"
 #include "support/long_song.h"
 #include "support/page_down_counter.h"
+#include "support/press_rules.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
 #include "support/x11_keys.h"
@@ -15,6 +16,36 @@
 #include <QTimer>
 
 namespace {
+
+// Notes the tick count each time a first Page Down press reaches the pane.
+class TurnTicks : public QObject
+{
+public:
+    TurnTicks(const int &ticks, QList<int> &turnTicks) : ticks_(ticks), turnTicks_(turnTicks) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_PageDown && !key->isAutoRepeat())
+                turnTicks_.append(ticks_);
+        }
+        return false;
+    }
+
+private:
+    const int &ticks_;
+    QList<int> &turnTicks_;
+};
+
+QString toText(const QList<int> &values)
+{
+    QStringList texts;
+    for (int value : values)
+        texts << QString::number(value);
+    return texts.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -84,22 +115,44 @@ private slots:
         QVERIFY(bar->value() < bar->maximum());
     }
 
+    // Held down, the switch turns a page every switch delay plus one or two
+    // ticks (D + 1 with an adapter that echoes within the end read's wait or
+    // a tick held up until the echo is back, else D + 2), counted in ticks of
+    // the window's own timer; released, it turns no more.
     void heldSwitchKeepsTurningUntilReleased()
     {
         openWindow(PtySwitch::Timing{});
         SwitchDelayTicks = 10;
+        // The tick during which each Page Down arrived: the handler runs first
+        // on each timeout, this count right after it.
+        int ticks = 0;
+        QList<int> turnTicks;
+        connect(window_->Timer1, &QTimer::timeout, this, [&] { ++ticks; });
+        TurnTicks watch(ticks, turnTicks);
+        window_->RichEdit1->installEventFilter(&watch);
+        QTest::qWait(300);
+        const int pressedAt = ticks;
         pty_->press();
         QTest::qWait(4'000);
         pty_->release();
+        const int releasedAt = ticks;
         QTest::qWait(300);
         const int turns = keys_.presses;
-        // Every 1.2 s while held: three or four in four seconds.
-        QVERIFY2(turns >= 2 && turns <= 4, qPrintable(QString::number(turns)));
+        const QString seen = QStringLiteral("pressed at tick %1, released at %2, turns at %3")
+                                 .arg(pressedAt).arg(releasedAt).arg(toText(turnTicks));
+        QVERIFY2(turns >= 3 && turnTicks.size() == turns, qPrintable(seen));
+        // The first within two ticks of the first probe's echo.
+        QVERIFY2(turnTicks.first() - pressedAt <= 3, qPrintable(seen));
+        for (qsizetype i = 1; i < turnTicks.size(); ++i)
+            QVERIFY2(heldGapAllowed(turnTicks.at(i) - turnTicks.at(i - 1), SwitchDelayTicks), qPrintable(seen));
+        // None left out before the release.
+        QVERIFY2(releasedAt - turnTicks.last() <= SwitchDelayTicks + 2, qPrintable(seen));
         QTest::qWait(2'500);
         QCOMPARE(keys_.presses, turns);
         QTRY_COMPARE(keys_.releases, turns);
         QCOMPARE(keys_.repeats, 0);
         QVERIFY(!pageDownHeldOnDisplay());
+        window_->RichEdit1->removeEventFilter(&watch);
     }
 
 private:

@@ -74,13 +74,35 @@ void PtySwitch::fromLine(const QByteArray &bytes)
         [[maybe_unused]] ssize_t n = ::write(master_, bytes.constData(), size_t(bytes.size()));
 }
 
+void PtySwitch::setNoise(int byte, std::chrono::microseconds every)
+{
+    {
+        std::lock_guard lock(mutex_);
+        noiseByte_ = byte;
+        noiseEvery_ = every;
+        nextNoise_ = Clock::now();
+    }
+    if (wakeWrite_ >= 0) {
+        const char c = 0;
+        [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
+    }
+}
+
+std::chrono::microseconds PtySwitch::drawBounce()
+{
+    if (timing_.bounceMax.count() <= 0)
+        return std::chrono::microseconds{0};
+    return std::chrono::microseconds{
+        std::uniform_int_distribution<long long>(timing_.bounceMin.count(), timing_.bounceMax.count())(random_)};
+}
+
 void PtySwitch::press()
 {
     std::lock_guard lock(mutex_);
     if (pressed_)
         return;
     pressed_ = true;
-    edges_.push_back({Clock::now(), true});
+    edges_.push_back({Clock::now(), true, drawBounce()});
 }
 
 void PtySwitch::release()
@@ -89,20 +111,38 @@ void PtySwitch::release()
     if (!pressed_)
         return;
     pressed_ = false;
-    edges_.push_back({Clock::now(), false});
+    edges_.push_back({Clock::now(), false, drawBounce()});
 }
 
 int PtySwitch::pressAt(Clock::time_point t) const
 {
     int closings = 0;
     bool closed = false;
-    for (const auto &[at, closing] : edges_) {
-        if (at > t)
+    for (const Edge &edge : edges_) {
+        if (edge.at > t)
             break;
-        closings += closing;
-        closed = closing;
+        closings += edge.closing;
+        closed = edge.closing;
     }
     return closed ? closings - 1 : -1;
+}
+
+int PtySwitch::bounceAt(Clock::time_point from, Clock::time_point to) const
+{
+    int closings = 0;
+    for (const Edge &edge : edges_) {
+        if (edge.at >= to)
+            break;
+        closings += edge.closing;
+        if (from < edge.at + edge.bounce)
+            return closings - 1;
+    }
+    return -1;
+}
+
+bool PtySwitch::toProgram(char byte)
+{
+    return master_ >= 0 && ::write(master_, &byte, 1) == 1;
 }
 
 std::vector<PtySwitch::Echo> PtySwitch::echoes() const
@@ -182,7 +222,42 @@ void PtySwitch::run()
                 echo.press = atStart >= 0 ? atStart : atEnd;
                 back = true;
             }
-            if (back && ::write(master_, &echo.byte, 1) == 1) {
+            // A chattering contact loses the byte, garbles it (a chopped byte
+            // often reads as 0), or garbles it and makes one more behind it.
+            const int bouncing = bounceAt(wireTo - ByteTime, wireTo);
+            int extras = 0;
+            if (bouncing >= 0) {
+                auto garbage = [&] {
+                    return std::uniform_int_distribution<int>(0, 1)(random_) ? char(0) : char(std::uniform_int_distribution<int>(0, 255)(random_));
+                };
+                const int fate = std::uniform_int_distribution<int>(0, 2)(random_);
+                back = fate > 0;
+                extras = fate == 2 ? 1 : 0;
+                echo.byte = garbage();
+                echo.garbled = true;
+                echo.press = bouncing;
+                if (back && toProgram(echo.byte)) {
+                    echo.back = Clock::now();
+                    ++echoed_;
+                    echoedBytes_.append(echo.byte);
+                    echoes_.push_back(echo);
+                }
+                for (int i = 0; i < extras; ++i) {
+                    Echo more = echo;
+                    more.byte = garbage();
+                    more.extra = true;
+                    if (toProgram(more.byte)) {
+                        more.back = Clock::now();
+                        ++echoed_;
+                        echoedBytes_.append(more.byte);
+                        echoes_.push_back(more);
+                    }
+                }
+                back = false;
+            }
+            if (back && toProgram(echo.byte)) {
+                // When the byte reached the program's side, not when it was due.
+                echo.back = Clock::now();
                 ++echoed_;
                 echoedBytes_.append(echo.byte);
                 echoes_.push_back(echo);
@@ -190,9 +265,22 @@ void PtySwitch::run()
             pending_.pop_front();
         }
 
+        // Bytes of a faulty line, whatever the contact does.
+        while (noiseEvery_.count() > 0 && nextNoise_ <= now) {
+            const char byte = noiseByte_ >= 0 ? char(noiseByte_) : char(std::uniform_int_distribution<int>(0, 255)(random_));
+            if (toProgram(byte))
+                ++noiseSent_;
+            nextNoise_ += noiseEvery_;
+        }
+
         timespec timeout{0, 50'000'000};
-        if (!pending_.empty()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(pending_.front().due - Clock::now());
+        Clock::time_point wake = Clock::time_point::max();
+        if (!pending_.empty())
+            wake = pending_.front().due;
+        if (noiseEvery_.count() > 0)
+            wake = std::min(wake, nextNoise_);
+        if (wake != Clock::time_point::max()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - Clock::now());
             const long long ns = std::max<long long>(0, wait.count());
             timeout = timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
         }
@@ -201,6 +289,10 @@ void PtySwitch::run()
         const int ready = ppoll(fds, wakeRead_ >= 0 ? 2 : 1, &timeout, nullptr);
         if (ready <= 0)
             continue;
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            [[maybe_unused]] ssize_t n = ::read(wakeRead_, drain, sizeof drain);
+        }
         if (fds[0].revents & POLLIN) {
             // Read and queued under the lock, so lineQuiet() never sees bytes
             // that have left the master side but are not yet queued.

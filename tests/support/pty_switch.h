@@ -20,7 +20,11 @@
 // (1.042 ms at 9600 baud) apart after it. A byte crosses the switch during the
 // byte time before it comes back: it is echoed if the contact was closed for
 // all of that time, echoed as a random byte if the contact opened or closed
-// during it (when garbling is on), and lost otherwise. Closing the master side
+// during it (when garbling is on), and lost otherwise. A bouncing contact
+// chatters for `bounceMin` to `bounceMax` after each make and each break: a
+// byte crossing it then is lost, garbled (to 0 or a random byte) or garbled
+// with an extra byte behind it; with nothing in flight it makes no byte. A
+// faulty line can add bytes nobody sent (setNoise). Closing the master side
 // is pulling the switch out. The fixture keeps the slave side open itself, so
 // the master never sees a hang-up between the program's opens.
 class PtySwitch
@@ -32,6 +36,8 @@ public:
         std::chrono::microseconds firstByte{3000};
         std::chrono::microseconds jitter{0};
         bool garble = false;
+        std::chrono::microseconds bounceMin{0};
+        std::chrono::microseconds bounceMax{0};
     };
     // One byte that came back to the program.
     struct Echo
@@ -42,6 +48,7 @@ public:
         char byte = 0;
         bool garbled = false;
         int press = -1; // the number of the press (from 0) it crossed
+        bool extra = false; // made by a bouncing contact behind the byte at `position`
     };
 
     PtySwitch();
@@ -65,6 +72,12 @@ public:
     // Puts `bytes` on the program's receive line at once, as line noise or a
     // stray device would, whatever the contact does.
     void fromLine(const QByteArray &bytes);
+    // From now on puts `byte` (or a random byte when -1) on the program's
+    // receive line every `every`, whatever the contact does, as a faulty
+    // line would; an `every` of 0 stops it.
+    void setNoise(int byte, std::chrono::microseconds every);
+    // How many bytes the faulty line has put on the receive line so far.
+    int noiseBytes() const { return noiseSent_; }
 
     // Every byte the program has sent so far, in order.
     QByteArray sent() const;
@@ -102,6 +115,12 @@ private:
 
     // The press the contact was in at `t`, or -1.
     int pressAt(Clock::time_point t) const;
+    // The press whose contact chatters at some time in [from, to), or -1.
+    int bounceAt(Clock::time_point from, Clock::time_point to) const;
+    // A random bounce time from the timing's range.
+    std::chrono::microseconds drawBounce();
+    // Writes one byte to the program's receive line; true when it went.
+    bool toProgram(char byte);
 
     void run();
     void stopThread();
@@ -111,7 +130,17 @@ private:
     QString path_;
     Timing timing_;
     std::atomic<bool> pressed_{false};
-    std::vector<std::pair<Clock::time_point, bool>> edges_; // closed (true) or opened
+    struct Edge
+    {
+        Clock::time_point at;
+        bool closing; // closed (true) or opened
+        std::chrono::microseconds bounce;
+    };
+    std::vector<Edge> edges_;
+    int noiseByte_ = -1;
+    std::chrono::microseconds noiseEvery_{0};
+    Clock::time_point nextNoise_{};
+    std::atomic<int> noiseSent_{0};
     int pressCount_ = 0;
     qint64 sentTotal_ = 0;
     std::vector<Echo> echoes_;

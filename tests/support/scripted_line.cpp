@@ -32,6 +32,57 @@ int ScriptedLine::pressAt(Micros t) const
     return t < after->opened ? int(after - presses.begin()) : -1;
 }
 
+int ScriptedLine::bounceAt(Micros from, Micros to) const
+{
+    if (timing.bounceMax <= 0)
+        return -1;
+    // Presses do not overlap and a bounce is short: only the last press
+    // closed before `to` and the one before it can chatter then.
+    const auto after = std::upper_bound(presses.begin(), presses.end(), to, [](Micros at, const Press &press) { return at < press.closed; });
+    const qsizetype last = (after - presses.begin()) - 1;
+    for (qsizetype i = std::max<qsizetype>(0, last - 1); i <= last; ++i) {
+        const Press &press = presses.at(i);
+        for (const bool atBreak : {false, true}) {
+            const Micros edge = atBreak ? press.opened : press.closed;
+            if (edge < to && from < edge + bounceOf(int(i), atBreak))
+                return int(i);
+        }
+    }
+    return -1;
+}
+
+ScriptedLine::Micros ScriptedLine::bounceOf(int press, bool atBreak) const
+{
+    if (timing.bounceMax <= 0)
+        return 0;
+    // The same press chatters alike whatever the detector does.
+    QRandomGenerator edge(quint32(press) * 2 + (atBreak ? 1 : 0) + 0x9e3779b9u);
+    return timing.bounceMin + Micros(edge.bounded(int(timing.bounceMax - timing.bounceMin) + 1));
+}
+
+void ScriptedLine::deliver(const Delivered &byte)
+{
+    auto at = std::upper_bound(waiting.begin(), waiting.end(), byte.arrival,
+                               [](Micros arrival, const Delivered &other) { return arrival < other.arrival; });
+    waiting.insert(at, byte);
+}
+
+void ScriptedLine::noiseUntil(Micros t)
+{
+    if (timing.noiseEvery <= 0)
+        return;
+    if (nextNoise < 0)
+        nextNoise = timing.noiseFrom;
+    while (nextNoise <= t && nextNoise < timing.noiseTo) {
+        Delivered byte;
+        byte.arrival = nextNoise;
+        byte.value = timing.noiseByte >= 0 ? static_cast<unsigned char>(timing.noiseByte) : static_cast<unsigned char>(random.bounded(256));
+        deliver(byte);
+        ++noiseBytes;
+        nextNoise += timing.noiseEvery;
+    }
+}
+
 void ScriptedLine::startTick(int n)
 {
     tick = n;
@@ -45,14 +96,14 @@ SerialReadResult ScriptedDevice::readByte(unsigned char &byte)
     if (++line.reads == line.failRead)
         return SerialReadResult::Failed;
     const Micros givesUpAt = line.now + line.timing.readGiveUp;
+    line.noiseUntil(givesUpAt);
     if (!line.waiting.empty()) {
         const ScriptedLine::Delivered next = line.waiting.front();
-        const ScriptedLine::Echo &echo = line.probes.at(next.probe).bytes[next.position];
-        if (echo.arrival <= givesUpAt) {
-            line.now = std::max(line.now, echo.arrival) + CallCost;
+        if (next.arrival <= givesUpAt) {
+            line.now = std::max(line.now, next.arrival) + CallCost;
             line.waiting.pop_front();
             line.lastRead = next;
-            byte = echo.value;
+            byte = next.value;
             return SerialReadResult::Byte;
         }
     }
@@ -63,12 +114,9 @@ SerialReadResult ScriptedDevice::readByte(unsigned char &byte)
 void ScriptedDevice::purgeReceive()
 {
     ScriptedLine &line = line_;
-    while (!line.waiting.empty()) {
-        const ScriptedLine::Delivered next = line.waiting.front();
-        if (line.probes.at(next.probe).bytes[next.position].arrival > line.now)
-            break;
+    line.noiseUntil(line.now);
+    while (!line.waiting.empty() && line.waiting.front().arrival <= line.now)
         line.waiting.pop_front();
-    }
 }
 
 void ScriptedDevice::write(const QByteArray &bytes)
@@ -83,6 +131,7 @@ void ScriptedDevice::write(const QByteArray &bytes)
     // adapter could first hand it over; the jitter is the adapter's own.
     const Micros firstOnWire = std::max(line.now + line.timing.firstByte - ScriptedLine::ByteTime, line.wireFree);
     const Micros extra = line.timing.jitter > 0 ? Micros(line.random.bounded(int(line.timing.jitter) + 1)) : 0;
+    int extras = 0;
     for (int i = 0; i < std::min<qsizetype>(bytes.size(), 5); ++i) {
         const Micros wireFrom = firstOnWire + i * ScriptedLine::ByteTime;
         const Micros wireTo = wireFrom + ScriptedLine::ByteTime;
@@ -90,6 +139,23 @@ void ScriptedDevice::write(const QByteArray &bytes)
         const int atEnd = line.pressAt(wireTo - 1);
         ScriptedLine::Echo &echo = probe.bytes[i];
         echo.arrival = wireTo + extra;
+        const int bouncing = line.bounceAt(wireFrom, wireTo);
+        if (bouncing >= 0) {
+            // Lost, garbled, or garbled with an extra byte behind it; a
+            // chopped byte often reads as 0.
+            auto garbage = [&] { return static_cast<unsigned char>(line.random.bounded(2) ? 0 : line.random.bounded(256)); };
+            const int fate = line.random.bounded(3);
+            if (fate > 0) {
+                echo.kind = ScriptedLine::Echo::Garbled;
+                echo.value = garbage();
+                echo.press = bouncing;
+                line.deliver({index, i, echo.arrival, echo.value, bouncing});
+            }
+            if (fate == 2)
+                line.deliver({index, 5 + extras++, echo.arrival + ScriptedLine::ByteTime / 2, garbage(), bouncing});
+            line.wireFree = wireTo;
+            continue;
+        }
         if (atStart == atEnd && atStart >= 0) {
             echo.kind = ScriptedLine::Echo::Clean;
             echo.value = static_cast<unsigned char>(bytes.at(i));
@@ -100,7 +166,7 @@ void ScriptedDevice::write(const QByteArray &bytes)
             echo.press = atStart >= 0 ? atStart : atEnd;
         }
         if (echo.kind != ScriptedLine::Echo::Lost)
-            line.waiting.push_back({index, i});
+            line.deliver({index, i, echo.arrival, echo.value, echo.press});
         line.wireFree = wireTo;
     }
     line.probes.append(probe);
@@ -123,8 +189,13 @@ PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &t
             ++verdict.phantom;
             continue;
         }
+        if (turn.trigger->probe < 0) {
+            ++verdict.phantom;
+            ++verdict.noiseTurns;
+            continue;
+        }
         const ScriptedLine::Probe &probe = line.probes.at(turn.trigger->probe);
-        const int press = probe.bytes[turn.trigger->position].press;
+        const int press = turn.trigger->press;
         if ((i > 0 && probe.tick <= turns.at(i - 1).tick) || press < 0) {
             ++verdict.phantom;
             continue;
@@ -139,7 +210,7 @@ PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &t
         if (at == turnTicks.end() || *at != probe.tick)
             return false;
         const ScriptedTurn &turn = turns.at(at - turnTicks.begin());
-        return !turn.trigger || line.probes.at(turn.trigger->probe).tick < probe.tick;
+        return !turn.trigger || turn.trigger->probe < 0 || line.probes.at(turn.trigger->probe).tick < probe.tick;
     };
     QList<bool> heard(line.presses.size(), false);
     QList<bool> whole(line.presses.size(), false);

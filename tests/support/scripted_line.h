@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <deque>
+#include <limits>
 #include <optional>
 
 // A 9600-baud loop-back through the foot switch and a serial adapter, in
@@ -15,9 +16,15 @@
 // crosses the switch during the 1.042 ms before it could be handed over: it
 // comes back if the contact is closed for all of that time, comes back as a
 // random byte if the contact opens or closes during it (when garbling is on),
-// and is lost otherwise. A read takes a byte that is there, or that arrives
-// before it gives up; otherwise it gives up after `readGiveUp`, and the clock
-// moves on by exactly the time the read waited.
+// and is lost otherwise. A contact that bounces chatters for `bounceMin` to
+// `bounceMax` after each make and each break: a byte crossing it then is lost,
+// garbled (to 0 or a random byte) or garbled with an extra byte behind it. A
+// chattering contact with nothing in flight makes no byte: both its states
+// read as an idle line. A faulty line adds bytes nobody sent: one every
+// `noiseEvery` from `noiseFrom` to `noiseTo`, `noiseByte` or random (-1). A
+// read takes a byte that is there, or that arrives before it gives up;
+// otherwise it gives up after `readGiveUp`, and the clock moves on by exactly
+// the time the read waited.
 struct ScriptedLine
 {
     using Micros = qint64;
@@ -34,6 +41,12 @@ struct ScriptedLine
         Micros stallMin = 0;
         bool garble = false;
         Micros readGiveUp = 1'100;
+        Micros bounceMin = 0;
+        Micros bounceMax = 0;
+        Micros noiseEvery = 0;
+        int noiseByte = -1;
+        Micros noiseFrom = 0;
+        Micros noiseTo = std::numeric_limits<Micros>::max();
     };
 
     // One byte of a probe as the switch handled it.
@@ -54,11 +67,16 @@ struct ScriptedLine
         // The press that echoed all five bytes cleanly, or -1.
         int wholePress() const;
     };
-    // A byte handed to a read.
+    // A byte waiting for, or handed to, a read: a byte of a probe (position
+    // 0 to 4), an extra byte a bouncing contact made of one (position 5 and
+    // on), or line noise (probe -1).
     struct Delivered
     {
         int probe = -1;
         int position = 0;
+        Micros arrival = 0;
+        unsigned char value = 0;
+        int press = -1; // the press it crossed, or -1
     };
     struct Press
     {
@@ -70,6 +88,15 @@ struct ScriptedLine
 
     // The press closed at `t`, or -1.
     int pressAt(Micros t) const;
+    // The press whose contact chatters at some time in [from, to), or -1.
+    int bounceAt(Micros from, Micros to) const;
+    // How long press `press` chatters after its make (`atBreak` false) or
+    // its break.
+    Micros bounceOf(int press, bool atBreak) const;
+    // Puts the noise bytes that arrive up to `t` among the waiting bytes.
+    void noiseUntil(Micros t);
+    // Bytes the faulty line has made so far.
+    int noiseBytes = 0;
     // Starts the tick numbered `n`: the clock moves to n x 100 ms unless an
     // earlier tick ran over.
     void startTick(int n);
@@ -89,7 +116,10 @@ struct ScriptedLine
 
     // Bytes waiting for the program, in arrival order.
     std::deque<Delivered> waiting;
+    // Puts `byte` among the waiting bytes by its arrival.
+    void deliver(const Delivered &byte);
     Micros wireFree = -1'000'000;
+    Micros nextNoise = -1;
 };
 
 // A serial device on a scripted line.
@@ -137,6 +167,8 @@ struct PressVerdict
     int badHeldGaps = 0;
     int heldGapsOfDPlus1 = 0;
     int heldGapsOfDPlus2 = 0;
+    // Turns on a byte nobody sent (line noise).
+    int noiseTurns = 0;
     // Presses that began after a turn and ended before the delay after it
     // ran out; and those of them that turned a page.
     int insideDelay = 0;
