@@ -63,13 +63,14 @@ namespace {
 
 // The pane's font at points * M / D. Each new font makes the pane lay out all
 // of its text again, so an unchanged size is not set again, and a new font
-// goes in before the new bounds: the pane then lays out once for both.
+// goes in before the new bounds: the pane then lays out once for both, and
+// finds the line to keep on top only after its new size.
 void scalePaneFontOf(LyricsPane *pane, int M, int D, int dpi)
 {
     const QFont font = pane->paneFont();
     const QFont scaled = fontAtPoints(font, MulDiv(fontPoints(font, dpi), M, D), dpi);
     if (scaled != font || scaled != pane->document()->defaultFont())
-        pane->setPaneFont(scaled);
+        pane->changePaneFont(scaled);
 }
 
 } // namespace
@@ -125,4 +126,6 @@ void TForm1::ScaleContents(int M, int D)
 
     // Whatever the width did, the pane shows no more than the client area holds.
     fitPaneToClientArea();
+    // A new font whose pane kept its size still keeps the line on top.
+    RichEdit1->keepPendingPlace();
 }

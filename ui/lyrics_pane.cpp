@@ -212,12 +212,28 @@ void LyricsPane::allowLastLineAtTop(int maximum)
 
 void LyricsPane::setPaneFont(const QFont &font)
 {
-    const int place = readingPlace();
+    changePaneFont(font);
+    keepPendingPlace();
+}
+
+void LyricsPane::changePaneFont(const QFont &font)
+{
+    // The place is the one before the first of several changes in a row.
+    if (!pendingPlace_)
+        pendingPlace_ = readingPlace();
     setFont(font);
     document()->setDefaultFont(font);
     if (referencePixels_ <= 0)
         referencePixels_ = fontPixels(font, logicalDpiY());
     showOwnSizes(fontScale());
+}
+
+void LyricsPane::keepPendingPlace()
+{
+    if (!pendingPlace_)
+        return;
+    const int place = *pendingPlace_;
+    pendingPlace_.reset();
     showPlaceAtTop(place);
 }
 
@@ -357,7 +373,8 @@ void LyricsPane::resizeEvent(QResizeEvent *event)
 {
     // The line on top before is the line on top after, whatever the new
     // width does to the wrapping and the heights above it.
-    const int place = readingPlace();
+    const int place = pendingPlace_ ? *pendingPlace_ : readingPlace();
+    pendingPlace_.reset();
     QTextEdit::resizeEvent(event);
     showPlaceAtTop(place);
 }

@@ -2,6 +2,7 @@
 
 #include <QTextEdit>
 #include <functional>
+#include <optional>
 
 class QTextDocument;
 
@@ -22,6 +23,13 @@ public:
     // at those sizes times the ratio of this font's size to the first font
     // the pane was given, so it grows and shrinks with the pane's font.
     void setPaneFont(const QFont &font);
+    // The same, but the line on top is put back only at the pane's next
+    // resize or keepPendingPlace(): a window's scaling changes the font and
+    // then the pane's size, and the song is then laid out once, not twice.
+    void changePaneFont(const QFont &font);
+    // Puts back the line on top a font change left to be kept; nothing when
+    // none is waiting (a resize has kept it already).
+    void keepPendingPlace();
     // Takes the sizes the text now in the pane carries as its own, as a song
     // just read from its file gives them, and shows them at the pane's scale.
     void adoptOwnSizes();
@@ -86,4 +94,6 @@ private:
     // the same place, so a wrapped paragraph's line is not lost step by step.
     int placePosition_ = -1;
     int placeValue_ = -1;
+    // The line on top when a font change left its place to be kept later.
+    std::optional<int> pendingPlace_;
 };
