@@ -416,6 +416,15 @@ QRect LyricsPane::wholeLinesRect() const
     return QRect(0, first - value, viewport()->width(), last - first);
 }
 
+// A scroll would move the pixels already drawn and paint only the rows it
+// uncovers: the black rows below the last whole line would then cut the top
+// of the line that moves up into them. The whole view is drawn again instead.
+void LyricsPane::scrollContentsBy(int dx, int dy)
+{
+    QTextEdit::scrollContentsBy(dx, dy);
+    viewport()->update();
+}
+
 void LyricsPane::paintEvent(QPaintEvent *event)
 {
     // Only lines that fit whole are drawn: a line cut at the bottom edge is
