@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "app/module_init.h"
-#include "platform/failure_guard.h"
+#include "app/failure_guard.h"
 #include "platform/session_end.h"
 #include "store/base_dir.h"
 #include "ui/lyrics_pane.h"

@@ -1,11 +1,14 @@
 #include "app/module_init.h"
 
+#include "app/failure_guard.h"
+
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
 #include "store/song_library.h"
 #include "ui/form_resize.h"
+#include "ui/handler_guard.h"
 
 void initializeModule()
 {
@@ -15,6 +18,7 @@ void initializeModule()
     resetSerialLink();
     resetPageTurn();
     resetPreviousWidth();
+    setHandlerGuard(&runGuarded);
 }
 
 void finalizeModule()

@@ -7,7 +7,7 @@
 #include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
-#include "bench/bench_stats.h"
+#include "bench_stats.h"
 
 #include <QApplication>
 #include <QDir>

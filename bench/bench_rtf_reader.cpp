@@ -3,8 +3,8 @@
 // QTextDocument, against `unrtf --text` on the same file in the same run.
 //
 //   build/bench/bench_rtf_reader [rounds]
-#include "platform/rtf_reader.h"
-#include "bench/bench_stats.h"
+#include "formats/rtf_reader.h"
+#include "bench_stats.h"
 
 #include <QElapsedTimer>
 #include <QFile>

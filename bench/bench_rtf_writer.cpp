@@ -5,9 +5,9 @@
 // Save wrote of rich songs before), all in the same run.
 //
 //   build/bench/bench_rtf_writer [rounds]
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
-#include "bench/bench_stats.h"
+#include "formats/rtf_reader.h"
+#include "formats/rtf_writer.h"
+#include "bench_stats.h"
 #include "store/lyric_file.h"
 
 #include <QBuffer>

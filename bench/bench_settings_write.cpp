@@ -4,7 +4,7 @@
 #include "store/base_dir.h"
 #include "store/line_list.h"
 #include "store/settings.h"
-#include "bench/bench_stats.h"
+#include "bench_stats.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -16,8 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/support/x11_window_name.h"
-#include "bench/bench_stats.h"
+#include "x11_window_name.h"
+#include "bench_stats.h"
 
 #include <algorithm>
 #include <chrono>

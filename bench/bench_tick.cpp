@@ -20,7 +20,7 @@
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
-#include "bench/bench_stats.h"
+#include "bench_stats.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -2,7 +2,7 @@
 // leak, and must take exactly the data that begins with "{\rtf", with at
 // most RtfReader::maxHeaderSpace spaces, tabs, CRs and LFs between the two.
 // One document takes every input, as the lyrics pane's does song after song.
-#include "platform/rtf_reader.h"
+#include "formats/rtf_reader.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 // with the same alignment, the same characters with the same formats, empty
 // paragraphs with the same line format. Writing the second document must
 // give the very same bytes again.
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "formats/rtf_reader.h"
+#include "formats/rtf_writer.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "store/file_access.h"
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "store/lyric_file.h"
 
-#include "platform/code_pages.h"
-#include "platform/failure.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "formats/code_pages.h"
+#include "base/failure.h"
+#include "formats/rtf_reader.h"
+#include "formats/rtf_writer.h"
 #include "store/file_access.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "store/settings.h"
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "store/base_dir.h"
 #include "store/file_access.h"
 

@@ -1,6 +1,6 @@
 #include "store/song_library.h"
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "store/base_dir.h"
 #include "store/file_access.h"
 #include "store/lyric_file.h"

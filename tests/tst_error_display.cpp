@@ -3,8 +3,8 @@
 
 #include "test_support.h"
 
-#include "platform/failure.h"
-#include "platform/failure_guard.h"
+#include "base/failure.h"
+#include "app/failure_guard.h"
 
 #include <QApplication>
 #include <QDialog>

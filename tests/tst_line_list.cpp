@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "store/file_access.h"
 #include "store/line_list.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "store/lyric_file.h"
 #include "support/test_support.h"
 #include "ui/pane_form.h"

@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 
-#include "platform/rtf_reader.h"
+#include "formats/rtf_reader.h"
 #include "ui/lyrics_pane.h"
 
 #include <QAbstractTextDocumentLayout>

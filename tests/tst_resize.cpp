@@ -1,4 +1,4 @@
-#include "platform/mul_div.h"
+#include "ui/mul_div.h"
 #include "support/test_support.h"
 #include "ui/form_resize.h"
 #include "ui/lyrics_pane.h"

@@ -1,4 +1,4 @@
-#include "platform/rtf_reader.h"
+#include "formats/rtf_reader.h"
 #include "ui/lyrics_pane.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "formats/rtf_reader.h"
+#include "formats/rtf_writer.h"
 #include "store/lyric_file.h"
 #include "support/test_support.h"
 #include "ui/pane_form.h"

@@ -1,6 +1,6 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
 #include "store/song_library.h"

@@ -8,7 +8,7 @@
 // shared test display, so 1920 x 1080 windows fit with their frames, and so
 // no window manager ever runs on the display the other X11 tests share.
 
-#include "platform/mul_div.h"
+#include "ui/mul_div.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
 #include "ui/form_resize.h"

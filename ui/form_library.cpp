@@ -5,7 +5,7 @@
 #include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
-#include "platform/failure_guard.h"
+#include "ui/handler_guard.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
 #include "ui/song_selector.h"
@@ -53,7 +53,7 @@ void TForm1::ComboBox1Click(QObject *)
     // song: the selector names it, so the pane must hold it, or Save would
     // write the song shown before over the one chosen. The failure is shown
     // first, then the song loads.
-    guarded([index] { rememberChosenSong(index); });
+    runHandler([index] { rememberChosenSong(index); });
     ShowSong([index](QTextDocument *lyrics) { return loadChosenSong(index, lyrics); });
 }
 

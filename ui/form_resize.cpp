@@ -1,6 +1,6 @@
 #include "ui/form_resize.h"
 
-#include "platform/mul_div.h"
+#include "ui/mul_div.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "ui/song_selector.h"

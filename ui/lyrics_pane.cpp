@@ -1,6 +1,6 @@
 #include "ui/lyrics_pane.h"
 
-#include "platform/failure_guard.h"
+#include "ui/handler_guard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -473,7 +473,7 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
     if (onKeyDown)
-        guarded([&] { onKeyDown(key, event->modifiers()); });
+        runHandler([&] { onKeyDown(key, event->modifiers()); });
     // Qt's own Page Down scrolls by the pane's height in pixels and cuts the
     // line at the seam in half; the pane turns pages by whole lines instead.
     const bool downPage = event->matches(QKeySequence::MoveToNextPage);

@@ -2,7 +2,7 @@
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
-#include "platform/failure_guard.h"
+#include "ui/handler_guard.h"
 #include "platform/session_requests.h"
 #include "store/base_dir.h"
 #include "ui/dialogs.h"
@@ -121,11 +121,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(Timer1); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(Timer1); }); });
     Timer1->start();
     AttachFootSwitch();
 
-    guarded([this] { FormCreate(this); });
+    runHandler([this] { FormCreate(this); });
     unpublish.dismiss();
 }
 
@@ -174,7 +174,7 @@ void TForm1::buildLayout()
 
     ComboBox1 = new SongSelector(content_);
     ComboBox1->setGeometry(8, 8, 609, 21);
-    connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { ComboBox1Click(ComboBox1); }); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { runHandler([this] { ComboBox1Click(ComboBox1); }); });
 
     setTabOrder(RichEdit1, ComboBox1);
     setTabOrder(ComboBox1, RichEdit1);
@@ -215,7 +215,7 @@ void TForm1::buildMenu()
     // begin with it).
     auto wire = [this](QAction *item, const char *name, void (TForm1::*handler)(QObject *)) {
         item->setObjectName(QString::fromLatin1(name));
-        connect(item, &QAction::triggered, this, [this, item, handler] { guarded([&] { (this->*handler)(item); }); });
+        connect(item, &QAction::triggered, this, [this, item, handler] { runHandler([&] { (this->*handler)(item); }); });
         return item;
     };
 
@@ -262,7 +262,7 @@ void TForm1::FormCreate(QObject *)
     // A song that cannot be restored is shown as a failure, but must not
     // leave the foot switch dead: the port still opens below.
     if (SettingsRead())
-        guarded([this] { SongRestore(); });
+        runHandler([this] { SongRestore(); });
     StartUpPortStep();
 }
 
@@ -315,7 +315,7 @@ void TForm1::updateScrollExtent()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    guarded([this] { FormClose(this); });
+    runHandler([this] { FormClose(this); });
     event->accept();
 }
 
@@ -353,7 +353,7 @@ void TForm1::resizeEvent(QResizeEvent *event)
     // state, each of which can show a width the window never really has:
     // the scaling takes the width once they have all arrived.
     if (!event->spontaneous()) {
-        guarded([this] { FormResize(this); });
+        runHandler([this] { FormResize(this); });
         return;
     }
     fitPaneToClientArea();
@@ -388,7 +388,7 @@ void TForm1::watchOuterWidth()
 void TForm1::checkOuterWidth()
 {
     if (outerWidth() != PreviousWidth)
-        guarded([this] { FormResize(this); });
+        runHandler([this] { FormResize(this); });
     else
         fitPaneToClientArea();
 }

@@ -1,4 +1,4 @@
-#include "platform/failure_guard.h"
+#include "app/failure_guard.h"
 
 #include "platform/message_boxes.h"
 
@@ -13,4 +13,9 @@ void showFailure(const std::exception_ptr &failure)
     } catch (...) {
         showErrorDisplay(QString());
     }
+}
+
+void runGuarded(const std::function<void()> &handler)
+{
+    guarded(handler);
 }

@@ -1,7 +1,7 @@
-#include "platform/rtf_writer.h"
+#include "formats/rtf_writer.h"
 
-#include "platform/code_pages.h"
-#include "platform/rtf_symbol_fonts.h"
+#include "formats/code_pages.h"
+#include "formats/rtf_symbol_fonts.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "platform/rtf_symbol_fonts.h"
+#include "formats/rtf_symbol_fonts.h"
 
-#include "platform/code_pages.h"
+#include "formats/code_pages.h"
 
 namespace {
 

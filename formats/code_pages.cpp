@@ -1,4 +1,4 @@
-#include "platform/code_pages.h"
+#include "formats/code_pages.h"
 
 #include <QSysInfo>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 // Shows a caught failure in the error display: its message, or an empty
@@ -19,3 +20,7 @@ void guarded(Handler &&handler)
         showFailure(std::current_exception());
     }
 }
+
+// The guard as the window takes it: runs one of the window's handlers
+// through guarded().
+void runGuarded(const std::function<void()> &handler);

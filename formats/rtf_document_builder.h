@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/rtf_symbol_fonts.h"
-#include "platform/rtf_tokenizer.h"
+#include "formats/rtf_symbol_fonts.h"
+#include "formats/rtf_tokenizer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
-#include "platform/rtf_document_builder.h"
+#include "formats/rtf_document_builder.h"
 
-#include "platform/code_pages.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_tokenizer.h"
+#include "formats/code_pages.h"
+#include "formats/rtf_reader.h"
+#include "formats/rtf_tokenizer.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

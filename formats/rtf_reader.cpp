@@ -1,6 +1,6 @@
-#include "platform/rtf_reader.h"
+#include "formats/rtf_reader.h"
 
-#include "platform/rtf_document_builder.h"
+#include "formats/rtf_document_builder.h"
 
 #include <QIODevice>
 

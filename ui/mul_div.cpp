@@ -1,4 +1,4 @@
-#include "platform/mul_div.h"
+#include "ui/mul_div.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
 // The control words the reader knows and what each one does, grouped by
 // kind: destinations, document settings, character formatting, paragraphs
 // and special characters.
-#include "platform/rtf_document_builder.h"
+#include "formats/rtf_document_builder.h"
 
-#include "platform/code_pages.h"
-#include "platform/rtf_reader.h"
+#include "formats/code_pages.h"
+#include "formats/rtf_reader.h"
 
 namespace {
 
