@@ -21,6 +21,7 @@ class TestSettings : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void startUpAppliesSettingsFile_data();
     void startUpAppliesSettingsFile();
     void convertsLineThree_data();
@@ -37,6 +38,12 @@ using Lines = QList<QByteArray>;
 void TestSettings::init()
 {
     resetProgramState();
+}
+
+void TestSettings::cleanup()
+{
+    CloseComPort();
+    setComDeviceOverride(std::nullopt);
 }
 
 // The real window's start-up reads cfg.cfg and applies line 1 (the port)
@@ -104,7 +111,6 @@ void TestSettings::startUpAppliesSettingsFile()
         QCOMPARE(SwitchDelayTicks, ticks);
         QCOMPARE(SettingsList, settings);
     }
-    setComDeviceOverride(std::nullopt);
     QCOMPARE(QFile::exists(dir.filePath("cfg.cfg")), !cfg.isNull());
 }
 
