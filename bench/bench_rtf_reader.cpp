@@ -127,9 +127,8 @@ int main(int argc, char **argv)
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             QTextDocument document;
-            RtfReader reader;
-            if (!reader.read(&file, &document)) {
-                std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorString()));
+            if (!RtfReader().read(&file, &document)) {
+                std::fprintf(stderr, "read failed: %s is not rich text or cannot be read\n", qPrintable(path));
                 return 1;
             }
             blocks = document.blockCount();

@@ -2,6 +2,7 @@
 // selector) makes: the program's atomic save against a plain in-place
 // rewrite of the same bytes, measured interleaved in the same folder.
 #include "store/base_dir.h"
+#include "store/base_dir_testing.h"
 #include "store/line_list.h"
 #include "store/settings.h"
 #include "bench_stats.h"
@@ -49,8 +50,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-settings-XXXXXX"));
     if (!dir.isValid())
         return 1;
-    BaseDir = QFile::encodeName(dir.path()) + "/";
-    SettingsList = {"1", "3", "0"};
+    setBaseDirForTesting(QFile::encodeName(dir.path()) + "/");
+    // No cfg.cfg there yet: the list starts with the defaults, as at a first start.
+    readSettings();
     const QByteArray plainPath = BaseDir + "plain.cfg";
 
     std::vector<qint64> atomic, inPlace;

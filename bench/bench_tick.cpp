@@ -11,11 +11,14 @@
 
 #include "app/module_init.h"
 #include "footswitch/page_turn.h"
+#include "footswitch/page_turn_testing.h"
 #include "footswitch/serial_link.h"
 #include "platform/key_injection.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
+#include "support/fake_tick_timer.h"
 #include "support/pty_switch.h"
+#include "support/scripted_key.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
@@ -45,13 +48,6 @@ class NoKey final : public PageTurnKey
 public:
     void pressPageDown() override { ++turns; }
     int turns = 0;
-};
-
-class NoTimer final : public TickTimerControl
-{
-public:
-    void stopTicks() override {}
-    void enableTicks() override {}
 };
 
 // The platform's serial device, noting when each write began and when it had
@@ -100,7 +96,7 @@ std::vector<double> timeFullTicks(PtySwitch &pty, bool pressed, int count)
     std::vector<double> samples;
     pressed ? pty.press() : pty.release();
     for (int i = 0; i < count; ++i) {
-        TicksSinceTurn = SwitchDelayTicks;
+        setTicksSinceTurnForTesting(SwitchDelayTicks);
         QElapsedTimer clock;
         clock.start();
         PageTurnTick(key);
@@ -128,7 +124,7 @@ std::vector<double> timeEmptyReads(int count)
 std::chrono::microseconds benchTick()
 {
     PtySwitch pty;
-    NoTimer timer;
+    FakeTickTimer timer;
     setLinkTimer(&timer);
     setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
     OpenComPort();
@@ -236,49 +232,61 @@ void benchKey()
     QDir::setCurrent(previous);
 }
 
+// The detector state of an earlier rule: its own copy, so that the rule runs
+// beside today's on the same serial link without touching the detector's
+// state. Taken from the detector's right after the start-up step.
+struct PeerState
+{
+    std::int32_t ticksSinceTurn = TicksSinceTurn;
+    std::int32_t sequenceNumber = SequenceNumber;
+    unsigned char currentEcho = CurrentEcho;
+    unsigned char previousEcho = PreviousEcho;
+    bool lastTickCounted = LastTickCounted;
+};
+
 // The detector's tick as first designed: a turn writes '0' into both echo
 // bytes, a read that takes nothing judges the byte the last read left, only
 // the start read can turn, and echoes that came in while deaf are read.
-void tickAsFirstDesigned(PageTurnKey &key)
+void tickAsFirstDesigned(PeerState &state, PageTurnKey &key)
 {
     if (PortFailed || !ComHandle.held())
         return;
-    if (TicksSinceTurn < SwitchDelayTicks) {
-        ++TicksSinceTurn;
+    if (state.ticksSinceTurn < SwitchDelayTicks) {
+        ++state.ticksSinceTurn;
         return;
     }
     if (!PortFailed && PortDigit != '0')
-        CurrentEcho = ReadComByte();
-    if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
+        state.currentEcho = ReadComByte();
+    if (state.currentEcho != state.previousEcho && state.currentEcho != 0 && ComHandle.held()) {
         key.pressPageDown();
-        PreviousEcho = CurrentEcho = '0';
-        SequenceNumber = 0;
+        state.previousEcho = state.currentEcho = '0';
+        state.sequenceNumber = 0;
         PurgeComQueues();
-        TicksSinceTurn = 0;
+        state.ticksSinceTurn = 0;
     }
-    if (++SequenceNumber > 9)
-        SequenceNumber = 1;
+    if (++state.sequenceNumber > 9)
+        state.sequenceNumber = 1;
     if (ComHandle.held() && PortDigit != '0')
-        WriteComMessage(QByteArray::number(SequenceNumber));
+        WriteComMessage(QByteArray::number(state.sequenceNumber));
     if (!PortFailed && PortDigit != '0')
-        PreviousEcho = ReadComByte();
+        state.previousEcho = ReadComByte();
 }
 
 // The detector's tick before it listened only for the echo of the probe it
 // had sent: any byte a read took turned the page, a start read's when it
 // differed from the end read's before it, an end read's when it was not 0;
 // nothing was emptied before a probe.
-void tickBeforeNoiseMend(PageTurnKey &key)
+void tickBeforeNoiseMend(PeerState &state, PageTurnKey &key)
 {
     if (PortFailed || !ComHandle.held())
         return;
-    if (TicksSinceTurn < SwitchDelayTicks) {
-        ++TicksSinceTurn;
-        LastTickCounted = true;
+    if (state.ticksSinceTurn < SwitchDelayTicks) {
+        ++state.ticksSinceTurn;
+        state.lastTickCounted = true;
         return;
     }
-    if (LastTickCounted) {
-        LastTickCounted = false;
+    if (state.lastTickCounted) {
+        state.lastTickCounted = false;
         PurgeComReceive();
     }
     auto takeEcho = [] {
@@ -287,40 +295,40 @@ void tickBeforeNoiseMend(PageTurnKey &key)
     };
     auto turn = [&] {
         key.pressPageDown();
-        PreviousEcho = CurrentEcho = 0;
+        state.previousEcho = state.currentEcho = 0;
         forgetLastByte();
-        SequenceNumber = 0;
+        state.sequenceNumber = 0;
         PurgeComQueues();
-        TicksSinceTurn = 0;
+        state.ticksSinceTurn = 0;
     };
     if (!PortFailed && PortDigit != '0')
-        CurrentEcho = takeEcho();
+        state.currentEcho = takeEcho();
     bool turned = false;
-    if (CurrentEcho != PreviousEcho && CurrentEcho != 0 && ComHandle.held()) {
+    if (state.currentEcho != state.previousEcho && state.currentEcho != 0 && ComHandle.held()) {
         turn();
         turned = true;
     }
-    if (++SequenceNumber > 9)
-        SequenceNumber = 1;
+    if (++state.sequenceNumber > 9)
+        state.sequenceNumber = 1;
     if (ComHandle.held() && PortDigit != '0')
-        WriteComMessage(QByteArray::number(SequenceNumber));
+        WriteComMessage(QByteArray::number(state.sequenceNumber));
     if (!PortFailed && PortDigit != '0') {
-        PreviousEcho = takeEcho();
-        if (!turned && PreviousEcho != 0 && ComHandle.held())
+        state.previousEcho = takeEcho();
+        if (!turned && state.previousEcho != 0 && ComHandle.held())
             turn();
     }
 }
 
 enum class Rule { FirstDesign, BeforeNoiseMend, Now };
 
-void tickBy(Rule rule, PageTurnKey &key)
+void tickBy(Rule rule, PeerState &state, PageTurnKey &key)
 {
     switch (rule) {
     case Rule::FirstDesign:
-        tickAsFirstDesigned(key);
+        tickAsFirstDesigned(state, key);
         break;
     case Rule::BeforeNoiseMend:
-        tickBeforeNoiseMend(key);
+        tickBeforeNoiseMend(state, key);
         break;
     case Rule::Now:
         PageTurnTick(key);
@@ -328,24 +336,13 @@ void tickBy(Rule rule, PageTurnKey &key)
     }
 }
 
-class ScriptedKey final : public PageTurnKey
-{
-public:
-    explicit ScriptedKey(const ScriptedLine &line) : line_(line) {}
-    void pressPageDown() override { turns.append({line_.tick, line_.now, line_.lastRead}); }
-    QList<ScriptedTurn> turns;
-
-private:
-    const ScriptedLine &line_;
-};
-
 // 2,000 presses of 50 ms to 6 s at random phases on a scripted line, run
 // through one rule; the same presses for the same seed.
 PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
 {
     constexpr int Delay = 10;
     ScriptedLine line(timing, 20261216);
-    NoTimer timer;
+    FakeTickTimer timer;
     ScriptedKey key(line);
     resetProgramState();
     setSerialDeviceFactory([&line] { return std::make_unique<ScriptedDevice>(line); });
@@ -354,11 +351,12 @@ PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
     QRandomGenerator random(7);
     const ScriptedLine::Micros end = scriptRandomPresses(line, random, 2'000, 2'000'000);
     PageTurnStartUp();
-    SwitchDelayTicks = Delay;
+    setSwitchDelaySeconds(Delay / 10);
+    PeerState peer;
     const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
     for (int n = 1; n <= lastTick; ++n) {
         line.startTick(n);
-        tickBy(rule, key);
+        tickBy(rule, peer, key);
     }
     CloseComPort();
     setLinkTimer(nullptr);
@@ -423,17 +421,18 @@ void benchFaultyLines()
                 timing.noiseEvery = 10'000;
                 timing.noiseByte = faulty.byte;
                 ScriptedLine line(timing, 20261216);
-                NoTimer timer;
+                FakeTickTimer timer;
                 ScriptedKey key(line);
                 resetProgramState();
                 setSerialDeviceFactory([&line] { return std::make_unique<ScriptedDevice>(line); });
                 setComDeviceOverride(QHash<QString, QString>{{"COM1", "scripted"}});
                 setLinkTimer(&timer);
                 PageTurnStartUp();
-                SwitchDelayTicks = 10;
+                setSwitchDelaySeconds(1);
+                PeerState peer;
                 for (int n = 1; n <= Minutes * 600; ++n) {
                     line.startTick(n);
-                    tickBy(rule, key);
+                    tickBy(rule, peer, key);
                 }
                 CloseComPort();
                 setLinkTimer(nullptr);
@@ -483,7 +482,7 @@ void benchPressToRepaint(std::chrono::microseconds firstByte, int presses, std::
     window.show();
     window.activateWindow();
     window.RichEdit1->setFocus();
-    SwitchDelayTicks = 10;
+    setSwitchDelaySeconds(1);
 
     // Tick starts, seen before the timer's own handler runs.
     std::vector<Clock::time_point> tickStarts;

@@ -1,5 +1,6 @@
 #include "footswitch/page_turn.h"
 
+#include "footswitch/page_turn_testing.h"
 #include "footswitch/serial_link.h"
 
 #include <QtGlobal>
@@ -20,12 +21,24 @@ constexpr int NoiseScoreCap = 20;
 
 } // namespace
 
-std::int32_t SwitchDelayTicks = StartSwitchDelayTicks;
-std::int32_t TicksSinceTurn = StartTicksSinceTurn;
-std::int32_t SequenceNumber = 0;
-unsigned char CurrentEcho = StartEcho;
-unsigned char PreviousEcho = StartEcho;
-bool LastTickCounted = false;
+namespace {
+
+// The writable state behind the read-only names below.
+std::int32_t switchDelayTicks = StartSwitchDelayTicks;
+std::int32_t ticksSinceTurn = StartTicksSinceTurn;
+std::int32_t sequenceNumber = 0;
+unsigned char currentEcho = StartEcho;
+unsigned char previousEcho = StartEcho;
+bool lastTickCounted = false;
+
+} // namespace
+
+const std::int32_t &SwitchDelayTicks = switchDelayTicks;
+const std::int32_t &TicksSinceTurn = ticksSinceTurn;
+const std::int32_t &SequenceNumber = sequenceNumber;
+const unsigned char &CurrentEcho = currentEcho;
+const unsigned char &PreviousEcho = previousEcho;
+const bool &LastTickCounted = lastTickCounted;
 
 namespace {
 
@@ -102,21 +115,21 @@ void turnPage(PageTurnKey &key)
     key.pressPageDown();
     // Forget the echo that turned the page: the next press's first echo is
     // listened for afresh, and an idle line compares 0 with 0.
-    PreviousEcho = 0;
-    CurrentEcho = 0;
+    previousEcho = 0;
+    currentEcho = 0;
     forgetLastByte();
     listeningFor = 0;
     confirmAtStart = false;
-    SequenceNumber = 0;
+    sequenceNumber = 0;
     PurgeComQueues();
-    TicksSinceTurn = 0;
+    ticksSinceTurn = 0;
 }
 
 } // namespace
 
 void setSwitchDelaySeconds(int seconds)
 {
-    SwitchDelayTicks = 10 * seconds;
+    switchDelayTicks = 10 * seconds;
 }
 
 void PageTurnStartUp()
@@ -126,17 +139,17 @@ void PageTurnStartUp()
     // soon after it the first tick comes.
     if (ComHandle.state() == PortHandle::State::Open && PortDigit != '0')
         rememberSent('5');
-    PreviousEcho = '5';
+    previousEcho = '5';
 }
 
 void resetPageTurn()
 {
-    SwitchDelayTicks = StartSwitchDelayTicks;
-    TicksSinceTurn = StartTicksSinceTurn;
-    SequenceNumber = 0;
-    CurrentEcho = StartEcho;
-    PreviousEcho = StartEcho;
-    LastTickCounted = false;
+    switchDelayTicks = StartSwitchDelayTicks;
+    ticksSinceTurn = StartTicksSinceTurn;
+    sequenceNumber = 0;
+    currentEcho = StartEcho;
+    previousEcho = StartEcho;
+    lastTickCounted = false;
     listeningFor = 0;
     sentDigits[0] = sentDigits[1] = 0;
     noisyStartReads = NotHeardYet;
@@ -151,17 +164,17 @@ void PageTurnTick(PageTurnKey &key)
         return;
     if (!ComHandle.held())
         return;
-    if (TicksSinceTurn < SwitchDelayTicks) {
-        ++TicksSinceTurn;
-        LastTickCounted = true;
+    if (ticksSinceTurn < switchDelayTicks) {
+        ++ticksSinceTurn;
+        lastTickCounted = true;
         return;
     }
     // Echoes that came in while the detector was deaf belong to a press that
     // has been answered (or ended) already: they must not turn a page now.
     // Nor may the turn tick's own probe, if the port still holds it back, go
     // out now just ahead of this tick's.
-    if (LastTickCounted) {
-        LastTickCounted = false;
+    if (lastTickCounted) {
+        lastTickCounted = false;
         PurgeComQueues();
         listeningFor = 0;
         confirmAtStart = false;
@@ -170,11 +183,11 @@ void PageTurnTick(PageTurnKey &key)
     bool turned = false;
     bool confirmed = false; // both reads of this tick are taken
     if (!PortFailed && PortDigit != '0') {
-        CurrentEcho = takeEcho();
-        const bool tail = confirmAtStart && BytesRead != 0 && CurrentEcho == 0;
-        const bool echo = !confirmAtStart && listeningFor != 0 && CurrentEcho == listeningFor;
+        currentEcho = takeEcho();
+        const bool tail = confirmAtStart && BytesRead != 0 && currentEcho == 0;
+        const bool echo = !confirmAtStart && listeningFor != 0 && currentEcho == listeningFor;
         confirmAtStart = false;
-        noteStartRead(!echo && unsentByte(CurrentEcho));
+        noteStartRead(!echo && unsentByte(currentEcho));
         if (tail && ComHandle.held()) {
             turnPage(key);
             turned = true;
@@ -184,8 +197,8 @@ void PageTurnTick(PageTurnKey &key)
             // deliver the digit listened for is not. The tick's second read
             // looks at that byte at once, before the probe.
             confirmed = true;
-            PreviousEcho = takeEcho();
-            if (!PortFailed && BytesRead != 0 && PreviousEcho == 0 && ComHandle.held()) {
+            previousEcho = takeEcho();
+            if (!PortFailed && BytesRead != 0 && previousEcho == 0 && ComHandle.held()) {
                 turnPage(key);
                 turned = true;
             }
@@ -197,14 +210,14 @@ void PageTurnTick(PageTurnKey &key)
             PurgeComReceive();
     }
 
-    ++SequenceNumber;
-    if (SequenceNumber > 9)
-        SequenceNumber = 1;
+    ++sequenceNumber;
+    if (sequenceNumber > 9)
+        sequenceNumber = 1;
 
     listeningFor = 0;
     if (ComHandle.held() && PortDigit != '0' && !PortFailed) {
-        WriteComMessage(QByteArray::number(SequenceNumber));
-        const auto digit = static_cast<unsigned char>('0' + SequenceNumber);
+        WriteComMessage(QByteArray::number(sequenceNumber));
+        const auto digit = static_cast<unsigned char>('0' + sequenceNumber);
         rememberSent(digit);
         // The probe of a tick that turned goes out into the delay.
         if (!turned)
@@ -217,12 +230,17 @@ void PageTurnTick(PageTurnKey &key)
     // closed, or a line turning faulty), the '^' behind the digit must
     // confirm it at the next tick.
     if (!confirmed && !PortFailed && PortDigit != '0') {
-        PreviousEcho = takeEcho();
-        if (listeningFor != 0 && PreviousEcho == listeningFor && lineTrusted() && ComHandle.held()) {
+        previousEcho = takeEcho();
+        if (listeningFor != 0 && previousEcho == listeningFor && lineTrusted() && ComHandle.held()) {
             if (noisyStartReads & 1)
                 confirmAtStart = true;
             else
                 turnPage(key);
         }
     }
+}
+
+void setTicksSinceTurnForTesting(std::int32_t ticks)
+{
+    ticksSinceTurn = ticks;
 }

@@ -2,18 +2,21 @@
 
 #include <cstdint>
 
+// The detector's state, read-only outside page_turn.cpp: only the functions
+// below change it (tests may also set what page_turn_testing.h names).
+
 // Ticks to wait after a turn: 10, 20, 30, 40 or 50.
-extern std::int32_t SwitchDelayTicks;
+extern const std::int32_t &SwitchDelayTicks;
 // Ticks counted since the last turn; counts up to SwitchDelayTicks.
-extern std::int32_t TicksSinceTurn;
+extern const std::int32_t &TicksSinceTurn;
 // Digit of the last probe sent, 1 to 9.
-extern std::int32_t SequenceNumber;
+extern const std::int32_t &SequenceNumber;
 // Byte the start read of the last full tick took; 0 when it took none.
-extern unsigned char CurrentEcho;
+extern const unsigned char &CurrentEcho;
 // Byte the end read of the last full tick took; 0 when it took none.
-extern unsigned char PreviousEcho;
+extern const unsigned char &PreviousEcho;
 // True when the last tick that got past the port checks was a counting tick.
-extern bool LastTickCounted;
+extern const bool &LastTickCounted;
 
 // What a page turn needs of the window: the page-turn key.
 class PageTurnKey

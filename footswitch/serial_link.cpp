@@ -1,5 +1,6 @@
 #include "footswitch/serial_link.h"
 
+#include "footswitch/serial_link_testing.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
 
@@ -12,14 +13,25 @@ constexpr char StartPortDigit = '1';
 
 } // namespace
 
-char ComPortName[5] = {'C', 'O', 'M', StartPortDigit, '\0'};
-char &PortDigit = ComPortName[3];
-std::uint8_t PortFailed = 0;
-unsigned char RxBuffer[151] = {};
-std::uint32_t BytesRead = 0;
+namespace {
+
+// The writable state behind the read-only names below.
+char comPortName[5] = {'C', 'O', 'M', StartPortDigit, '\0'};
+char &portDigit = comPortName[3];
+std::uint8_t portFailed = 0;
+unsigned char rxBuffer[151] = {};
+std::uint32_t bytesRead = 0;
+PortHandle comHandle;
+
+} // namespace
+
+const char (&ComPortName)[5] = comPortName;
+const char &PortDigit = portDigit;
+const std::uint8_t &PortFailed = portFailed;
+const unsigned char (&RxBuffer)[151] = rxBuffer;
+const std::uint32_t &BytesRead = bytesRead;
 const std::uint32_t ReadTimeoutMs = 1;
-PortHandle ComHandle;
-SerialLineSettings ComSettings;
+const PortHandle &ComHandle = comHandle;
 
 namespace {
 
@@ -27,7 +39,7 @@ TickTimerControl *linkTimer = nullptr;
 
 QString portName()
 {
-    return QString::fromLatin1(ComPortName);
+    return QString::fromLatin1(comPortName);
 }
 
 } // namespace
@@ -65,73 +77,71 @@ void releaseLinkTimer(TickTimerControl *timer)
 
 void OpenComPort()
 {
-    if (PortDigit == '0')
+    if (portDigit == '0')
         return;
     const QString path = resolveComDevice(portName());
     std::unique_ptr<SerialDevice> device = createSerialDevice();
     if (path.isEmpty() || !device->open(path)) {
-        ComHandle.setFailed();
+        comHandle.setFailed();
         // Set before the message: a tick inside the box's event loop must not
         // read a port that failed to open.
-        PortFailed = 1;
+        portFailed = 1;
         showPlainMessage(QStringLiteral("Couldn't open ") + portName());
         return;
     }
     device->setReadTimeout(int(ReadTimeoutMs));
-    ComSettings.baudRate = 9600;
-    ComSettings.byteSize = 8;
-    device->applyLineSettings(ComSettings);
+    device->applyLineSettings(SerialLineSettings{9600, 8});
     device->purgeTransmit();
     device->purgeReceive();
-    ComHandle.setOpen(std::move(device));
+    comHandle.setOpen(std::move(device));
 }
 
 unsigned char ReadComByte()
 {
-    if (PortDigit == '0' || PortFailed)
-        return RxBuffer[0];
-    SerialDevice *device = ComHandle.device();
+    if (portDigit == '0' || portFailed)
+        return rxBuffer[0];
+    SerialDevice *device = comHandle.device();
     unsigned char byte = 0;
     const SerialReadResult result = device ? device->readByte(byte) : SerialReadResult::Failed;
     if (result == SerialReadResult::Failed) {
-        BytesRead = 0;
+        bytesRead = 0;
         if (linkTimer)
             linkTimer->stopTicks();
-        PortFailed = 1;
+        portFailed = 1;
         showPlainMessage(QStringLiteral("Reading Error on ") + portName());
-        return RxBuffer[0];
+        return rxBuffer[0];
     }
     if (result == SerialReadResult::Byte) {
-        BytesRead = 1;
-        RxBuffer[0] = byte;
+        bytesRead = 1;
+        rxBuffer[0] = byte;
     } else {
-        BytesRead = 0;
+        bytesRead = 0;
     }
-    if (RxBuffer[0] == '^')
-        RxBuffer[0] = 0;
-    return RxBuffer[0];
+    if (rxBuffer[0] == '^')
+        rxBuffer[0] = 0;
+    return rxBuffer[0];
 }
 
 void WriteComMessage(const QByteArray &text)
 {
-    if (PortDigit == '0' || PortFailed)
+    if (portDigit == '0' || portFailed)
         return;
     QByteArray message = text.left(5);
     while (message.size() < 5)
         message.append('^');
-    if (SerialDevice *device = ComHandle.device())
+    if (SerialDevice *device = comHandle.device())
         device->write(message);
 }
 
 void CloseComPort()
 {
     if (ComHandle.held())
-        ComHandle.close();
+        comHandle.close();
 }
 
 void PurgeComQueues()
 {
-    if (SerialDevice *device = ComHandle.device()) {
+    if (SerialDevice *device = comHandle.device()) {
         device->purgeTransmit();
         device->purgeReceive();
     }
@@ -139,38 +149,38 @@ void PurgeComQueues()
 
 void PurgeComReceive()
 {
-    if (SerialDevice *device = ComHandle.device())
+    if (SerialDevice *device = comHandle.device())
         device->purgeReceive();
 }
 
 void ChooseComPort(char digit)
 {
     CloseComPort();
-    PortFailed = 0;
+    portFailed = 0;
     if (linkTimer)
         linkTimer->enableTicks();
-    PortDigit = digit;
+    portDigit = digit;
     OpenComPort();
 }
 
 void chooseNoPort()
 {
-    PortDigit = '0';
+    portDigit = '0';
 }
 
 void restorePortDigit(char digit)
 {
-    PortDigit = digit;
+    portDigit = digit;
 }
 
 void forgetLastByte()
 {
-    RxBuffer[0] = 0;
+    rxBuffer[0] = 0;
 }
 
 void StartUpPortOpen()
 {
-    if (!PortFailed && PortDigit != '0') {
+    if (!portFailed && portDigit != '0') {
         OpenComPort();
         WriteComMessage(QByteArrayLiteral("5"));
     }
@@ -179,9 +189,13 @@ void StartUpPortOpen()
 void resetSerialLink()
 {
     CloseComPort();
-    PortDigit = StartPortDigit;
-    PortFailed = 0;
-    std::fill(std::begin(RxBuffer), std::end(RxBuffer), 0);
-    BytesRead = 0;
-    ComSettings = SerialLineSettings{};
+    portDigit = StartPortDigit;
+    portFailed = 0;
+    std::fill(std::begin(rxBuffer), std::end(rxBuffer), 0);
+    bytesRead = 0;
+}
+
+void setPortFailedForTesting(bool failed)
+{
+    portFailed = failed ? 1 : 0;
 }

@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <memory>
 
+// The link's state, read-only outside serial_link.cpp: only the functions
+// below change it (tests may also set what serial_link_testing.h names).
+
 // The port name handed to the open call: "COM" followed by the port digit.
-extern char ComPortName[5];
+extern const char (&ComPortName)[5];
 // The port digit, the fourth character of ComPortName: '0' no port, '1'..'4'.
-extern char &PortDigit;
+extern const char &PortDigit;
 // Set when opening or reading the port failed; stops the detector.
-extern std::uint8_t PortFailed;
+extern const std::uint8_t &PortFailed;
 // Each read puts its one byte in byte 0.
-extern unsigned char RxBuffer[151];
+extern const unsigned char (&RxBuffer)[151];
 // 1 when the last read took a byte, else 0.
-extern std::uint32_t BytesRead;
+extern const std::uint32_t &BytesRead;
 // Read time-out in milliseconds.
 extern const std::uint32_t ReadTimeoutMs;
 
@@ -44,9 +47,8 @@ private:
     std::unique_ptr<SerialDevice> device_;
 };
 
-extern PortHandle ComHandle;
-// The line settings of the last successful open.
-extern SerialLineSettings ComSettings;
+// The port handle; opened, failed and closed by the functions below.
+extern const PortHandle &ComHandle;
 
 // What the link needs of the window's 100 ms timer.
 class TickTimerControl
@@ -98,5 +100,5 @@ void forgetLastByte();
 // "5^^^^" when PortFailed is clear and a port is chosen.
 void StartUpPortOpen();
 // Closes a held handle and puts the link's state back to its start values:
-// port COM1, no failure, an empty buffer, no line settings.
+// port COM1, no failure, an empty buffer.
 void resetSerialLink();

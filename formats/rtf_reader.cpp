@@ -45,16 +45,11 @@ qsizetype headerSpace(QByteArrayView head)
 
 bool RtfReader::read(QIODevice *device, QTextDocument *document)
 {
-    error_.clear();
-    if (!device || !document || !device->isReadable()) {
-        error_ = QStringLiteral("The data cannot be read");
+    if (!device || !document || !device->isReadable())
         return false;
-    }
     const qsizetype space = headerSpace(device->peek(maxHeaderSpace + 5));
-    if (space < 0) {
-        error_ = QStringLiteral("The data is not rich text");
+    if (space < 0)
         return false;
-    }
     QByteArray data = readAtMost(device, maxInputBytes);
     // The space would otherwise be the document's first text.
     data.remove(1, space);

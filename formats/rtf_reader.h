@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 class QIODevice;
 class QTextDocument;
@@ -17,8 +17,6 @@ public:
     // text. Nothing after the brace that closes the document is read, unless
     // that brace came too early and control words follow it.
     bool read(QIODevice *device, QTextDocument *document);
-    // Why the last read() returned false.
-    QString errorString() const { return error_; }
 
     // Spaces and line breaks taken between the "{" and "\rtf" of the header.
     static constexpr int maxHeaderSpace = 1024;
@@ -29,7 +27,4 @@ public:
     // Font and colour table entries past these counts are ignored.
     static constexpr int maxFonts = 1024;
     static constexpr int maxColors = 1024;
-
-private:
-    QString error_;
 };

@@ -419,17 +419,8 @@ private:
 
 bool RtfWriter::write(const QTextDocument *document, QIODevice *device)
 {
-    error_.clear();
-    if (!document || !device || !device->isWritable()) {
-        error_ = QStringLiteral("The data cannot be written");
+    if (!document || !device || !device->isWritable())
         return false;
-    }
     const QByteArray bytes = RtfDocumentWriter(document).write();
-    if (device->write(bytes) != bytes.size()) {
-        error_ = device->errorString();
-        if (error_.isEmpty())
-            error_ = QStringLiteral("The data cannot be written");
-        return false;
-    }
-    return true;
+    return device->write(bytes) == bytes.size();
 }

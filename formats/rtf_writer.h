@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 class QIODevice;
 class QTextDocument;
 
@@ -19,9 +17,4 @@ public:
     // Writes the whole document to the device. False when the device cannot
     // be written to; what reached it by then is incomplete.
     bool write(const QTextDocument *document, QIODevice *device);
-    // Why the last write() returned false.
-    QString errorString() const { return error_; }
-
-private:
-    QString error_;
 };

@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     static QTextDocument document;
-    RtfReader reader;
-    const bool read = reader.read(&buffer, &document);
-    if (read != hasHeader(bytes) || read != reader.errorString().isEmpty())
+    const bool read = RtfReader().read(&buffer, &document);
+    if (read != hasHeader(bytes))
         std::abort();
     return 0;
 }

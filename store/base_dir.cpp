@@ -1,12 +1,21 @@
 #include "store/base_dir.h"
 
+#include "store/base_dir_testing.h"
+
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-QByteArray BaseDir;
+namespace {
+
+// The writable storage behind the read-only BaseDir.
+QByteArray baseDir;
+
+} // namespace
+
+const QByteArray &BaseDir = baseDir;
 
 namespace {
 
@@ -56,13 +65,13 @@ QByteArray currentDirectory()
 
 void appendBaseDirSeparator()
 {
-    if (!BaseDir.isEmpty() && !BaseDir.endsWith('/'))
-        BaseDir.append('/');
+    if (!baseDir.isEmpty() && !baseDir.endsWith('/'))
+        baseDir.append('/');
 }
 
 void resetBaseDir()
 {
-    BaseDir = currentDirectory();
+    baseDir = currentDirectory();
     menuFolderInUse = false;
 }
 
@@ -78,8 +87,8 @@ QByteArray menuBaseDir()
 
 void useMenuBaseDir()
 {
-    BaseDir = menuBaseDir();
-    makeFolders(BaseDir);
+    baseDir = menuBaseDir();
+    makeFolders(baseDir);
     menuFolderInUse = true;
 }
 
@@ -90,6 +99,12 @@ bool baseDirIsMenuFolder()
 
 void clearBaseDir()
 {
-    BaseDir.clear();
+    baseDir.clear();
+    menuFolderInUse = false;
+}
+
+void setBaseDirForTesting(const QByteArray &dir)
+{
+    baseDir = dir;
     menuFolderInUse = false;
 }

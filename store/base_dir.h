@@ -5,8 +5,9 @@
 // The process's current directory at start-up, as raw bytes; FormCreate
 // appends one "/" so that each persistence file is BaseDir + its name. Empty
 // when the start folder could not be named: the files are then plain names,
-// looked up in whatever the current directory is.
-extern QByteArray BaseDir;
+// looked up in whatever the current directory is. Read-only outside
+// base_dir.cpp: the functions below set it.
+extern const QByteArray &BaseDir;
 
 // The current directory as the system reports it (no trailing "/" except for
 // "/"); empty when the system cannot name it, e.g. after it was deleted.

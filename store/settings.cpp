@@ -6,7 +6,14 @@
 
 #include <limits>
 
-LineList SettingsList;
+namespace {
+
+// The writable storage behind the read-only SettingsList.
+LineList settingsList;
+
+} // namespace
+
+const LineList &SettingsList = settingsList;
 
 namespace {
 
@@ -74,19 +81,19 @@ bool readSettings()
 {
     const QByteArray path = settingsFilePath();
     if (!fileExists(path)) {
-        SettingsList = {"1", "3", "0"};
+        settingsList = {"1", "3", "0"};
         return false;
     }
-    SettingsList = readLineList(path);
+    settingsList = readLineList(path);
     return true;
 }
 
 std::optional<char> settingsPortDigit()
 {
-    if (SettingsList.isEmpty())
+    if (settingsList.isEmpty())
         throw Failure::listIndexOutOfBounds(0);
     for (const char *port : {"0", "1", "2", "3", "4"}) {
-        if (SettingsList.at(0) == port)
+        if (settingsList.at(0) == port)
             return port[0];
     }
     return std::nullopt;
@@ -94,10 +101,10 @@ std::optional<char> settingsPortDigit()
 
 std::optional<int> settingsSwitchDelaySeconds()
 {
-    if (SettingsList.size() < 2)
+    if (settingsList.size() < 2)
         throw Failure::listIndexOutOfBounds(1);
     for (const char *seconds : {"1", "2", "3", "4", "5"}) {
-        if (SettingsList.at(1) == seconds)
+        if (settingsList.at(1) == seconds)
             return seconds[0] - '0';
     }
     return std::nullopt;
@@ -105,9 +112,9 @@ std::optional<int> settingsSwitchDelaySeconds()
 
 std::int32_t lastSongIndex()
 {
-    if (SettingsList.size() < 3)
+    if (settingsList.size() < 3)
         throw Failure::listIndexOutOfBounds(2);
-    const QByteArray &text = SettingsList.at(2);
+    const QByteArray &text = settingsList.at(2);
     const std::optional<std::int32_t> index = parseInteger(text);
     if (!index)
         throw Failure::notAnInteger(QString::fromUtf8(text));
@@ -117,13 +124,13 @@ std::int32_t lastSongIndex()
 void SaveSettingLine(int line, const QByteArray &text)
 {
     const int position = line - 1;
-    if (position < 0 || position >= SettingsList.size())
+    if (position < 0 || position >= settingsList.size())
         throw Failure::listIndexOutOfBounds(position);
-    SettingsList[position] = text;
-    writeLineList(settingsFilePath(), SettingsList);
+    settingsList[position] = text;
+    writeLineList(settingsFilePath(), settingsList);
 }
 
 void resetSettings()
 {
-    SettingsList.clear();
+    settingsList.clear();
 }

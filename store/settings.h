@@ -7,7 +7,8 @@
 
 // The settings: line 1 port digit, line 2 switch delay in seconds, line 3 the
 // index of the last chosen song; lines beyond the third are kept as they are.
-extern LineList SettingsList;
+// Read-only outside settings.cpp: the functions below change it.
+extern const LineList &SettingsList;
 
 // Replaces line number `line` (1, 2 or 3) of SettingsList and rewrites
 // cfg.cfg from the whole list. Throws "List index out of bounds (%d)" when

@@ -8,7 +8,14 @@
 
 #include <QTextDocument>
 
-LineList SongList;
+namespace {
+
+// The writable storage behind the read-only SongList.
+LineList songList;
+
+} // namespace
+
+const LineList &SongList = songList;
 
 QByteArray libraryFilePath()
 {
@@ -20,8 +27,8 @@ void loadLibrary(SongChooser &selector)
     const QByteArray path = libraryFilePath();
     if (!fileExists(path))
         return;
-    SongList = readLineList(path);
-    selector.replaceSongs(SongList);
+    songList = readLineList(path);
+    selector.replaceSongs(songList);
 }
 
 LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics)
@@ -34,8 +41,8 @@ LyricForm restoreSong(SongChooser &selector, QTextDocument *lyrics)
 void addToLibrary(const QByteArray &path, SongChooser &selector)
 {
     selector.appendSong(path);
-    SongList.append(path);
-    writeLineList(libraryFilePath(), SongList);
+    songList.append(path);
+    writeLineList(libraryFilePath(), songList);
     // Save writes to the file named in the text field: it must name the file
     // shown next, not the song chosen before.
     selector.showPath(path);
@@ -55,12 +62,12 @@ void rememberChosenSong(int index)
 LyricForm loadChosenSong(int index, QTextDocument *lyrics)
 {
     lyrics->clear();
-    if (index < 0 || index >= SongList.size())
+    if (index < 0 || index >= songList.size())
         throw Failure::listIndexOutOfBounds(index);
-    return loadLyricFile(SongList.at(index), lyrics);
+    return loadLyricFile(songList.at(index), lyrics);
 }
 
 void resetSongLibrary()
 {
-    SongList.clear();
+    songList.clear();
 }

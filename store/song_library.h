@@ -6,8 +6,9 @@
 class QTextDocument;
 
 // The song library: one full lyric file path per entry, mirror of songlist.ini
-// and of the song selector's items.
-extern LineList SongList;
+// and of the song selector's items. Read-only outside song_library.cpp: the
+// functions below change it.
+extern const LineList &SongList;
 
 // What the library needs of the song selector. Paths are raw bytes.
 class SongChooser

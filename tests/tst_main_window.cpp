@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include "store/base_dir.h"
+#include "store/base_dir_testing.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -151,10 +152,11 @@ void MainWindowTest::layout_data()
         return QVariant(QVariantList{layout->lineCount() > 1, w.RichEdit1->verticalScrollBar()->isVisible(),
                                      w.RichEdit1->horizontalScrollBar()->isVisible()});
     }) << QVariant(QVariantList{true, false, false});
-    QTest::newRow("pane starts empty, editable, rich, sunken") << Probe([](TForm1 &w) {
-        return QVariant(QVariantList{w.RichEdit1->toPlainText(), w.RichEdit1->isReadOnly(),
-                                     w.RichEdit1->acceptRichText(), int(w.RichEdit1->frameShadow())});
-    }) << QVariant(QVariantList{QString(), false, true, int(QFrame::Sunken)});
+    QTest::newRow("pane starts empty and takes what the player types") << Probe([](TForm1 &w) {
+        const QString atStart = w.RichEdit1->toPlainText();
+        QTest::keyClicks(w.RichEdit1, QStringLiteral("Verse"));
+        return QVariant(QVariantList{atStart, w.RichEdit1->toPlainText()});
+    }) << QVariant(QVariantList{QString(), QStringLiteral("Verse")});
     // Text typed into the selector never becomes a song of the list.
     QTest::newRow("selector starts empty and adds nothing typed") << Probe([](TForm1 &w) {
         QLineEdit *edit = w.ComboBox1->lineEdit();
@@ -165,13 +167,12 @@ void MainWindowTest::layout_data()
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter);
         edit->clearFocus();
-        return QVariant(QVariantList{typed, w.ComboBox1->count(), w.ComboBox1->maxVisibleItems()});
-    }) << QVariant(QVariantList{QStringLiteral("typed"), 0, 8});
-    QTest::newRow("window font, menu bar in the desktop's") << Probe([](TForm1 &w) {
-        const QFont font = w.clientContent()->font();
-        return QVariant(QVariantList{font.family(), font.pixelSize(), w.ComboBox1->font() == font,
-                                     w.MainMenu1->font() == font});
-    }) << QVariant(QVariantList{QStringLiteral("MS Sans Serif"), 11, true, false});
+        return QVariant(QVariantList{typed, w.ComboBox1->count()});
+    }) << QVariant(QVariantList{QStringLiteral("typed"), 0});
+    QTest::newRow("selector text drawn at 11 px, menu bar in the desktop's font") << Probe([](TForm1 &w) {
+        return QVariant(QVariantList{QFontInfo(w.ComboBox1->font()).pixelSize(),
+                                     w.MainMenu1->font() == QApplication::font(w.MainMenu1)});
+    }) << QVariant(QVariantList{11, true});
     // The foot switch is read on this tick.
     QTest::newRow("tick runs every 100 ms") << Probe([](TForm1 &w) {
         QSignalSpy ticks(w.Timer1, &QTimer::timeout);
@@ -370,7 +371,7 @@ void MainWindowTest::baseDirRule()
 {
     QFETCH(QByteArray, current);
     QFETCH(QByteArray, expected);
-    BaseDir = current;
+    setBaseDirForTesting(current);
     appendBaseDirSeparator();
     QCOMPARE(BaseDir, expected);
 

@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "footswitch/serial_link.h"
+#include "footswitch/serial_link_testing.h"
 #include "store/base_dir.h"
 #include "support/test_support.h"
 #include "ui/dialogs.h"
@@ -175,7 +176,7 @@ void MenuEntryTest::filesGoWhereTheStartSays()
     resetProgramState();
     if (fromMenu)
         useMenuBaseDir();
-    PortFailed = 1;
+    setPortFailedForTesting(true);
     MessageRecorder messages;
     {
         TForm1 window;

@@ -1,4 +1,5 @@
 #include "footswitch/page_turn.h"
+#include "footswitch/page_turn_testing.h"
 #include "footswitch/serial_link.h"
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
@@ -6,6 +7,7 @@
 #include "support/long_song.h"
 #include "support/page_down_counter.h"
 #include "support/pty_switch.h"
+#include "support/scripted_key.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
@@ -25,25 +27,6 @@
 namespace {
 
 using Micros = ScriptedLine::Micros;
-
-// The page-turn key: notes the tick and the byte the turning read took.
-class SimKey final : public PageTurnKey
-{
-public:
-    explicit SimKey(const ScriptedLine &line) : line_(line) {}
-    void pressPageDown() override { turns.append({line_.tick, line_.now, line_.lastRead}); }
-    QList<int> ticks() const
-    {
-        QList<int> ticks;
-        for (const ScriptedTurn &turn : turns)
-            ticks.append(turn.tick);
-        return ticks;
-    }
-    QList<ScriptedTurn> turns;
-
-private:
-    const ScriptedLine &line_;
-};
 
 // Program state, the scripted line and the window's timer and key, run tick
 // by tick from the start-up step.
@@ -89,7 +72,7 @@ public:
 
     ScriptedLine line;
     FakeTickTimer timer;
-    SimKey key;
+    ScriptedKey key;
     MessageRecorder messages;
 };
 
@@ -242,11 +225,11 @@ private slots:
                 if (event.first != n)
                     continue;
                 if (event.second == "nocom" || event.second == "noport")
-                    PortDigit = '0';
+                    chooseNoPort();
                 else if (event.second == "delay1")
-                    SwitchDelayTicks = 10;
+                    setSwitchDelaySeconds(1);
                 else if (event.second == "delay5")
-                    SwitchDelayTicks = 50;
+                    setSwitchDelaySeconds(5);
                 else if (event.second == "failStart")
                     sim.line.failRead = sim.line.reads + 1;
                 else if (event.second == "failEnd")
@@ -299,8 +282,8 @@ private slots:
         for (int i = 0; i < 200 && pty.sent().size() < 5; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pty.clearSent();
-        SwitchDelayTicks = oldDelay;
-        TicksSinceTurn = count;
+        setSwitchDelaySeconds(oldDelay / 10);
+        setTicksSinceTurnForTesting(count);
         window.findChild<QAction *>(item)->trigger();
         window.Timer1Timer(window.Timer1);
         QCOMPARE(TicksSinceTurn, countAfter);
@@ -418,7 +401,7 @@ private slots:
         QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(stallUs));
         const Micros end = scriptRandomPresses(sim.line, random, PressCount, 2'000'000);
         sim.startUp();
-        SwitchDelayTicks = Delay;
+        setSwitchDelaySeconds(Delay / 10);
         const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
         for (int n = 1; n <= lastTick; ++n)
             sim.tick(n);
@@ -497,7 +480,7 @@ private slots:
             std::optional<WarningCounter> counting(std::in_place);
             const WarningCounter &warnings = *counting;
             sim.startUp();
-            SwitchDelayTicks = Delay;
+            setSwitchDelaySeconds(Delay / 10);
             const int lastTick = ScriptedLine::tickOf(sim.line.presses.last().opened) + 2 * Delay;
             for (int n = 1; n <= lastTick; ++n)
                 sim.tick(n);
@@ -552,7 +535,7 @@ private slots:
             const Micros lifted = startUp + 20 + firstByteUs - ScriptedLine::ByteTime + 5 * ScriptedLine::ByteTime;
             sim.line.presses.append({0, kept ? 1'000'000 : lifted});
             sim.startUp(startUp);
-            SwitchDelayTicks = Delay;
+            setSwitchDelaySeconds(Delay / 10);
             for (int n = 1; n <= 12; ++n)
                 sim.tick(n);
             const QString at = QStringLiteral("start-up took %1 ms").arg(startUp / 1000);

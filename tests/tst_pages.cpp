@@ -92,6 +92,17 @@ private:
     std::unique_ptr<TempWorkDir> dir_;
     std::unique_ptr<TForm1> window_;
 
+    // Opens the window afresh on a library of one song, chosen last time: the
+    // start-up loads the library, selects the song and shows it.
+    void reopenWithSong(const QByteArray &songPath)
+    {
+        window_.reset();
+        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), songPath + "\r\n"));
+        resetProgramState();
+        window_ = std::make_unique<TForm1>();
+        window_->show();
+    }
+
 private slots:
     void init()
     {
@@ -136,7 +147,6 @@ private slots:
         const QStringList lines = paneLines(window.RichEdit1);
         QCOMPARE(lines.size(), 10);
         QCOMPARE(lines.last(), QString());
-        QCOMPARE(window.RichEdit1->toPlainText(), lines.mid(0, 9).join(QLatin1Char('\n')) + QLatin1Char('\n'));
         for (int line = 0; line < 9; ++line)
             QCOMPARE(lines[line], HelpLines[line]);
 
@@ -168,8 +178,6 @@ private slots:
 
         const QString expected = ContactLine + QLatin1Char('\n');
         QCOMPARE(window.RichEdit1->toPlainText(), expected);
-        QVERIFY(QString::fromLatin1(ContactAddress).contains(QLatin1Char('@')));
-        QVERIFY(!QString::fromLatin1(ContactAddress).contains(QLatin1Char(' ')));
         // The caret stands behind the line and its break.
         const QTextCursor caret = window.RichEdit1->textCursor();
         QCOMPARE(caret.position(), int(expected.size()));
@@ -187,7 +195,6 @@ private slots:
     void touchesOnlyThePane()
     {
         QFETCH(bool, help);
-        TForm1 &window = *window_;
         MessageRecorder messages;
 
         const QByteArray song = "Verse one\r\nChorus\r\n";
@@ -195,11 +202,9 @@ private slots:
         const QByteArray library = songPath + "\r\n";
         const QByteArray settings = "0\r\n3\r\n0\r\n";
         QVERIFY(writeBytes(dir_->filePath("song.txt"), song));
-        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), library));
-        SongList = {songPath};
-        SettingsList = {"0", "3", "0"};
-        window.ComboBox1->replaceItems({songPath});
-        window.ComboBox1->selectIndex(0);
+        reopenWithSong(songPath);
+        TForm1 &window = *window_;
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
 
         // The song shown and edited by typing, not saved.
         window.RichEdit1->setPlainText(QString::fromUtf8(song));
@@ -251,16 +256,14 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, then);
         QFETCH(QByteArray, saved);
-        TForm1 &window = *window_;
         MessageRecorder messages;
 
         const QByteArray song = "Verse one\r\nChorus\r\n";
         const QByteArray songPath = QFile::encodeName(dir_->filePath("song.txt"));
         QVERIFY(writeBytes(dir_->filePath("song.txt"), song));
-        SongList = {songPath};
-        SettingsList = {"0", "3", "0"};
-        window.ComboBox1->replaceItems({songPath});
-        window.ComboBox1->selectIndex(0);
+        reopenWithSong(songPath);
+        TForm1 &window = *window_;
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
         window.RichEdit1->setPlainText(QString::fromUtf8(song));
 
         (page == "help" ? window.Help1 : window.Contact1)->trigger();

@@ -594,7 +594,6 @@ void TestRtfReader::notRichText()
     document.setPlainText("before");
     RtfReader reader;
     QVERIFY(!reader.read(&buffer, &document));
-    QVERIFY(!reader.errorString().isEmpty());
     QCOMPARE(buffer.pos(), 0);
     QCOMPARE(document.toPlainText(), QString("before"));
 }
@@ -606,7 +605,6 @@ void TestRtfReader::replacesPreviousContent()
     RtfReader reader;
     QVERIFY(!readRtf("plain", &document, &reader));
     QVERIFY(readRtf(R"({\rtf1 new})", &document, &reader));
-    QVERIFY(reader.errorString().isEmpty());
     QCOMPARE(describe(document), QString("new"));
 }
 
@@ -621,7 +619,6 @@ void TestRtfReader::readErrorKeepsWhatWasRead()
     RtfReader reader;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Reading rich text stopped after \\d+ bytes \\(disk gone\\)")));
     QVERIFY(reader.read(&input, &document));
-    QVERIFY(reader.errorString().isEmpty());
     QCOMPARE(describe(document), QStringLiteral("first¶second¶"));
 }
 

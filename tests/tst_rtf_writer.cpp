@@ -333,9 +333,7 @@ void TestRtfWriter::refusesADeviceItCannotWrite()
     QByteArray bytes;
     QBuffer readOnly(&bytes);
     readOnly.open(QIODevice::ReadOnly);
-    RtfWriter writer;
-    QVERIFY(!writer.write(&document, &readOnly));
-    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(!RtfWriter().write(&document, &readOnly));
     QVERIFY(bytes.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
+#include "footswitch/serial_link_testing.h"
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
 #include "store/base_dir.h"
@@ -87,8 +88,9 @@ private slots:
         setComDeviceOverride(QHash<QString, QString>{{"COM1", pty.devicePath()}});
         OpenComPort();
         QCOMPARE(ComHandle.state(), PortHandle::State::Open);
-        PortDigit = digit;
-        PortFailed = failed;
+        if (digit == '0')
+            chooseNoPort();
+        setPortFailedForTesting(failed);
         WriteComMessage(text);
         waitForSent(pty, expected.size());
         sleepMs(30);
@@ -206,7 +208,7 @@ private slots:
         OpenComPort();
         pty.fromLine("9");
         sleepMs(30);
-        PortFailed = 1;
+        setPortFailedForTesting(true);
         timer_.running = false;
         ChooseComPort('1');
         QCOMPARE(PortFailed, 0);
@@ -310,7 +312,6 @@ private slots:
 
         PtySwitch replacement;
         setComDeviceOverride(QHash<QString, QString>{{"COM1", replacement.devicePath()}});
-        SettingsList = {"1", "3", "0"};
         window.Com11->trigger();
         QVERIFY(window.Timer1->isActive());
         QCOMPARE(PortFailed, 0);
@@ -343,7 +344,6 @@ private slots:
         TForm1 window;
         QVERIFY(waitForSent(pty, 5));
         recorder.messages.clear();
-        SettingsList = {"1", "3", "0"};
         QAction *action = window.findChild<QAction *>(item);
         QVERIFY(action);
         action->trigger();

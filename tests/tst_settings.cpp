@@ -1,9 +1,12 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "base/failure.h"
+#include "footswitch/serial_link_testing.h"
+#include "platform/port_resolver.h"
 #include "store/base_dir.h"
 #include "store/settings.h"
 #include "store/song_library.h"
+#include "support/pty_switch.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
 
@@ -18,8 +21,9 @@ class TestSettings : public QObject
 
 private slots:
     void init();
-    void readsSettingsFile_data();
-    void readsSettingsFile();
+    void cleanup();
+    void startUpAppliesSettingsFile_data();
+    void startUpAppliesSettingsFile();
     void convertsLineThree_data();
     void convertsLineThree();
     void savesOneLine_data();
@@ -36,7 +40,15 @@ void TestSettings::init()
     resetProgramState();
 }
 
-void TestSettings::readsSettingsFile_data()
+void TestSettings::cleanup()
+{
+    CloseComPort();
+    setComDeviceOverride(std::nullopt);
+}
+
+// The real window's start-up reads cfg.cfg and applies line 1 (the port)
+// and line 2 (the switch delay); a library of two songs makes it read line 3.
+void TestSettings::startUpAppliesSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<char>("port");
@@ -47,7 +59,7 @@ void TestSettings::readsSettingsFile_data()
     const QString noMessage;
     QTest::newRow("nominal: missing file gives defaults in memory")
         << QByteArray() << '1' << 30 << noMessage << Lines{"1", "3", "0"};
-    QTest::newRow("nominal: three lines") << QByteArray("2\r\n5\r\n1\r\n") << '2' << 50 << noMessage << Lines{"2", "5", "1"};
+    QTest::newRow("nominal: COM2, five seconds") << QByteArray("2\r\n5\r\n1\r\n") << '2' << 50 << noMessage << Lines{"2", "5", "1"};
     QTest::newRow("nominal: no port, one second") << QByteArray("0\n1\n0\n") << '0' << 10 << noMessage << Lines{"0", "1", "0"};
     QTest::newRow("nominal: fourth line kept") << QByteArray("4\r\n4\r\n0\r\nextra\r\n") << '4' << 40 << noMessage
                                                << Lines{"4", "4", "0", "extra"};
@@ -70,7 +82,7 @@ void TestSettings::readsSettingsFile_data()
                                          << "'' is not a valid integer value" << Lines{"2", "4", ""};
 }
 
-void TestSettings::readsSettingsFile()
+void TestSettings::startUpAppliesSettingsFile()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(char, port);
@@ -79,29 +91,26 @@ void TestSettings::readsSettingsFile()
     QFETCH(Lines, settings);
 
     TempWorkDir dir;
-    BaseDir = currentDirectory() + "/";
     if (!cfg.isNull())
         QVERIFY(writeBytes(dir.filePath("cfg.cfg"), cfg));
-
-    char portDigit = '1';
-    std::int32_t delayTicks = 30;
-    QString caught;
-    try {
-        // Line 3 is read only when the library holds songs; here it always does.
-        if (readSettings()) {
-            if (const std::optional<char> digit = settingsPortDigit())
-                portDigit = *digit;
-            if (const std::optional<int> seconds = settingsSwitchDelaySeconds())
-                delayTicks = 10 * *seconds;
-            lastSongIndex();
-        }
-    } catch (const Failure &failure) {
-        caught = failure.message();
+    QVERIFY(writeBytes(dir.filePath("a.txt"), "first\r\n"));
+    QVERIFY(writeBytes(dir.filePath("b.txt"), "second\r\n"));
+    QVERIFY(writeBytes(dir.filePath("songlist.ini"),
+                       QFile::encodeName(dir.filePath("a.txt")) + "\r\n" + QFile::encodeName(dir.filePath("b.txt")) + "\r\n"));
+    // Whichever port line 1 names opens the pty, never a real device.
+    PtySwitch pty;
+    QVERIFY(pty.isValid());
+    const QString device = pty.devicePath();
+    setComDeviceOverride(QHash<QString, QString>{{"COM1", device}, {"COM2", device}, {"COM3", device}, {"COM4", device}});
+    resetProgramState();
+    MessageRecorder messages;
+    {
+        TForm1 window;
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{errorDisplayText(message)});
+        QCOMPARE(PortDigit, port);
+        QCOMPARE(SwitchDelayTicks, ticks);
+        QCOMPARE(SettingsList, settings);
     }
-    QCOMPARE(caught, message);
-    QCOMPARE(portDigit, port);
-    QCOMPARE(delayTicks, ticks);
-    QCOMPARE(SettingsList, settings);
     QCOMPARE(QFile::exists(dir.filePath("cfg.cfg")), !cfg.isNull());
 }
 
@@ -178,13 +187,17 @@ void TestSettings::savesOneLine()
     QFETCH(QString, message);
 
     TempWorkDir dir;
-    BaseDir = currentDirectory() + "/";
+    resetBaseDir();
+    appendBaseDirSeparator();
     const QString path = dir.filePath("cfg.cfg");
     if (!oldFile.isNull())
         QVERIFY(writeBytes(path, oldFile));
     if (readOnly)
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-    SettingsList = before;
+    // The list as start-up reads it from the old file (its defaults when
+    // there is none).
+    readSettings();
+    QCOMPARE(SettingsList, before);
 
     QString caught;
     try {
@@ -244,7 +257,7 @@ void TestSettings::startFolderThatIsGoneKeepsNamesRelative()
     const bool rootHadSettings = QFile::exists("/cfg.cfg");
 
     resetProgramState();
-    PortFailed = 1; // no serial device is opened at start-up
+    setPortFailedForTesting(true); // no serial device is opened at start-up
     MessageRecorder messages;
     TForm1 window;
     QCOMPARE(messages.texts(), QStringList());

@@ -1,5 +1,6 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
+#include "footswitch/serial_link_testing.h"
 #include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
@@ -54,7 +55,7 @@ bool makeUnopenableFile(const QString &path)
 void freshStart()
 {
     resetProgramState();
-    PortFailed = 1;
+    setPortFailedForTesting(true);
 }
 
 // Answers the file-open dialog of Add To Library once it runs: a path to

@@ -92,7 +92,7 @@ private slots:
         timing.firstByte = std::chrono::microseconds(firstByteUs);
         timing.jitter = std::chrono::microseconds(jitterUs);
         openWindow(timing);
-        SwitchDelayTicks = 10;
+        setSwitchDelaySeconds(1);
         QScrollBar *bar = window_->RichEdit1->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
         QRandomGenerator random{quint32(firstByteUs)};
@@ -122,7 +122,7 @@ private slots:
     void heldSwitchKeepsTurningUntilReleased()
     {
         openWindow(PtySwitch::Timing{});
-        SwitchDelayTicks = 10;
+        setSwitchDelaySeconds(1);
         // The tick during which each Page Down arrived: the handler runs first
         // on each timeout, this count right after it.
         int ticks = 0;
