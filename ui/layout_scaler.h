@@ -64,9 +64,6 @@ public:
     // Scales from PreviousWidth to the window's outer width now, then stores
     // that width in PreviousWidth. Nothing for a width of 0.
     void rescale();
-    // Scales the controls' bounds, the pane's font and the window's font by
-    // M / D (the new and the previous outer width).
-    void ScaleContents(int M, int D);
 
     // The window's events, passed on after the window has handled them.
     void windowResized(bool spontaneous);
@@ -75,6 +72,9 @@ public:
     void windowShown();
 
 private:
+    // Scales the controls' bounds, the pane's font and the window's font by
+    // M / D (the new and the previous outer width).
+    void ScaleContents(int M, int D);
     // Shows the pane at its kept bounds, its bottom edge kept inside the
     // client area by the pane's left margin (at least one line stays in view).
     void fitPaneToClientArea();
