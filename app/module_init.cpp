@@ -7,8 +7,8 @@
 #include "store/base_dir.h"
 #include "store/settings.h"
 #include "store/song_library.h"
-#include "ui/form_resize.h"
 #include "ui/handler_guard.h"
+#include "ui/layout_scaler.h"
 
 void initializeModule()
 {

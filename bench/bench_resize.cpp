@@ -4,7 +4,7 @@
 // (fonts change too), against a bare text editor given the same widths and
 // font sizes.
 #include "app/module_init.h"
-#include "ui/form_resize.h"
+#include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "bench_stats.h"
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     window.show();
     QElapsedTimer settle;
     settle.start();
-    while (!window.layoutSettled() && settle.elapsed() < 5000)
+    while (!layoutSettled(window) && settle.elapsed() < 5000)
         QCoreApplication::processEvents();
     fillSong(window.RichEdit1, 0);
 

@@ -7,6 +7,7 @@
 #include "store/base_dir.h"
 #include "store/base_dir_testing.h"
 #include "ui/dialogs.h"
+#include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
@@ -189,7 +190,7 @@ void MainWindowTest::layout()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // The start size is set once the frame is known.
-    QTRY_VERIFY(w.layoutSettled());
+    QTRY_VERIFY(layoutSettled(w));
     const QVariant seen = actual(w);
     QVERIFY2(seen == expected, qPrintable(describe(seen) + QStringLiteral("\n   expected ") + describe(expected)));
 }

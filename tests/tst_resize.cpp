@@ -1,6 +1,7 @@
 #include "ui/mul_div.h"
 #include "support/test_support.h"
-#include "ui/form_resize.h"
+#include "ui/layout_scaler.h"
+#include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
@@ -41,7 +42,7 @@ Scaled scaledState(const TForm1 &window)
 {
     const QFont paneFont = window.RichEdit1->paneFont();
     const QFont windowFont = window.clientContent()->font();
-    return {window.paneBounds(),
+    return {paneBounds(window),
             fontPoints(paneFont, 96),
             paneFont.pixelSize(),
             QRect(window.ComboBox1->geometry().topLeft(), QSize(window.ComboBox1->width(), 0)),
@@ -64,7 +65,7 @@ void compareScaled(const Scaled &actual, const Scaled &expected)
 // even one line of it scrolls to show it.
 void checkPaneShown(const TForm1 &window)
 {
-    const QRect bounds = window.paneBounds();
+    const QRect bounds = paneBounds(window);
     const QRect shown = window.RichEdit1->geometry();
     QCOMPARE(shown.topLeft(), bounds.topLeft());
     QCOMPARE(shown.width(), bounds.width());
@@ -107,10 +108,9 @@ private:
     {
         window_.reset();
         resetProgramState();
-        PreviousWidth = 640;
         window_ = std::make_unique<TForm1>();
         window_->show();
-        [this] { QTRY_VERIFY(window_->layoutSettled()); }();
+        [this] { QTRY_VERIFY(layoutSettled(*window_)); }();
         return *window_;
     }
 
@@ -264,8 +264,8 @@ private slots:
         window.show();
         const QMargins frame = window.windowHandle()->frameMargins();
         window.resize(1032 - frame.left() - frame.right(), 480 - frame.top() - frame.bottom());
-        QVERIFY(!window.layoutSettled());
-        QTRY_VERIFY(window.layoutSettled());
+        QVERIFY(!layoutSettled(window));
+        QTRY_VERIFY(layoutSettled(window));
         QCOMPARE(window.outerWidth(), 1032);
         QCOMPARE(PreviousWidth, 1032);
         compareScaled(scaledState(window), Scaled{QRect(13, 65, 995, 620), 23, 31, QRect(13, 13, 982, 0), 13, 17});
@@ -381,7 +381,7 @@ private slots:
             QCOMPARE(window.clientArea()->horizontalScrollBar()->value(), 0);
             QCOMPARE(window.clientContent()->pos(), QPoint(0, 0));
             // Scaled from the unscrolled bounds: 10, 50, 771 x 481 at 800 wide.
-            QCOMPARE(window.paneBounds(), QRect(10, 51, 781, 487));
+            QCOMPARE(paneBounds(window), QRect(10, 51, 781, 487));
         } else {
             QCOMPARE(vertical->value(), scrolled);
             QCOMPARE(window.RichEdit1->geometry(), pane);
@@ -415,7 +415,7 @@ private slots:
             resizeOuter(window, outer);
             checkPaneShown(window);
         }
-        QCOMPARE(window.paneBounds(), bounds);
+        QCOMPARE(paneBounds(window), bounds);
         // Nothing of the pane lies out of reach: scrolled to the end, the
         // window shows the pane's bottom edge.
         QWidget *viewport = window.clientArea()->viewport();

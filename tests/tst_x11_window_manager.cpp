@@ -11,7 +11,8 @@
 #include "ui/mul_div.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
-#include "ui/form_resize.h"
+#include "ui/layout_scaler.h"
+#include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 #include "ui/song_selector.h"
@@ -204,7 +205,7 @@ private:
     void showAndSettle(TForm1 &window)
     {
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.layoutSettled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(layoutSettled(window), 20000);
         QTRY_VERIFY(!window.windowHandle()->frameMargins().isNull());
         waitForSteadyWidth(window);
     }
@@ -263,8 +264,8 @@ private:
         QVERIFY(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(client));
         QVERIFY(!window.clientArea()->verticalScrollBar()->isVisible());
         QVERIFY(!window.clientArea()->horizontalScrollBar()->isVisible());
-        QCOMPARE(window.RichEdit1->geometry().topLeft(), window.paneBounds().topLeft());
-        QCOMPARE(window.RichEdit1->width(), window.paneBounds().width());
+        QCOMPARE(window.RichEdit1->geometry().topLeft(), paneBounds(window).topLeft());
+        QCOMPARE(window.RichEdit1->width(), paneBounds(window).width());
     }
 
     // The controls and fonts as one scaling step from the layout at width
@@ -273,7 +274,7 @@ private:
     {
         auto scaled = [&](int a) { return MulDiv(a, to, from); };
         const QRect pane(scaled(8), scaled(40), scaled(8 + 617) - scaled(8), scaled(40 + 385) - scaled(40));
-        QCOMPARE(window.paneBounds(), pane);
+        QCOMPARE(paneBounds(window), pane);
         QCOMPARE(window.ComboBox1->geometry().topLeft(), QPoint(scaled(8), scaled(8)));
         QCOMPARE(window.ComboBox1->width(), scaled(8 + 609) - scaled(8));
         const int dpi = screenDpiY(&window);
@@ -319,7 +320,7 @@ private:
             .arg(window.width()).arg(window.height())
             .arg(client.width()).arg(client.height())
             .arg(pane.x()).arg(pane.y()).arg(pane.width()).arg(pane.height())
-            .arg(window.paneBounds().height())
+            .arg(paneBounds(window).height())
             .arg(paneOnScreen.bottom() + 1).arg(client.bottom() + 1);
     }
 
@@ -468,7 +469,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(maximise(window, QStringLiteral("add"), false));
-        QTRY_VERIFY2_WITH_TIMEOUT(window.layoutSettled() && window.isMaximized() && window.outerWidth() == ScreenSize.width(),
+        QTRY_VERIFY2_WITH_TIMEOUT(layoutSettled(window) && window.isMaximized() && window.outerWidth() == ScreenSize.width(),
                                   qPrintable(QStringLiteral("maximised %1, ").arg(window.isMaximized()) + describe(window)), 10000);
         waitForSteadyWidth(window);
         qInfo("maximised at map: %s", qPrintable(describe(window)));

@@ -162,6 +162,66 @@ int pageTop(const std::vector<VisualLine> &lines, bool down, int value, int heig
     return top;
 }
 
+// What a page turn did to the view: its direction, its scroll value before
+// and after, and the view's height.
+struct ViewMove
+{
+    bool down;
+    int before;
+    int after;
+    int height;
+};
+
+// The line the caret goes to when the view moved: as far down or up as the
+// view did, or to the song's last or first line when the view could not move,
+// and always a line wholly in view.
+std::size_t caretLineAfter(const std::vector<VisualLine> &lines, std::size_t from, const ViewMove &move)
+{
+    std::size_t to = from;
+    if (move.after == move.before) {
+        to = move.down ? lines.size() - 1 : 0;
+    } else {
+        const int y = lines[from].top + (move.after - move.before);
+        to = 0;
+        while (to + 1 < lines.size() && lines[to + 1].top <= y)
+            ++to;
+    }
+    std::size_t first = 0;
+    while (first + 1 < lines.size() && lines[first].top < move.after)
+        ++first;
+    std::size_t last = first;
+    while (last + 1 < lines.size() && lines[last + 1].bottom <= move.after + move.height)
+        ++last;
+    return std::clamp(to, first, last);
+}
+
+// The caret after a page turn: it moves with the page and keeps its column;
+// it lands on a line wholly in view, so showing it does not scroll the pane
+// again. With select, the selection extends to it. `lines` is not empty.
+QTextCursor caretAfterTurn(const std::vector<VisualLine> &lines, QTextCursor cursor, const ViewMove &move, bool select)
+{
+    const std::size_t from = lineOfCursor(lines, cursor);
+    int x = cursor.verticalMovementX();
+    if (x < 0) {
+        const QTextLayout *blockLayout = lines[from].block.layout();
+        x = qRound(blockLayout->position().x()
+                   + blockLayout->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
+    }
+
+    const VisualLine &target = lines[caretLineAfter(lines, from, move)];
+    const QTextLayout *targetLayout = target.block.layout();
+    const QTextLine line = targetLayout->lineAt(target.lineNumber);
+    int inBlock = line.xToCursor(x - targetLayout->position().x());
+    // The position after a wrapped line's last character shows at the start
+    // of the next line: stay on this one.
+    if (target.lineNumber + 1 < targetLayout->lineCount() && inBlock >= line.textStart() + line.textLength())
+        inBlock = line.textStart() + line.textLength() - 1;
+    cursor.setPosition(target.block.position() + std::max(inBlock, 0),
+                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(x);
+    return cursor;
+}
+
 } // namespace
 
 LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
@@ -496,49 +556,9 @@ void LyricsPane::turnPage(bool down, bool select)
     const int before = bar->value();
     bar->setValue(pageTop(lines, down, before, height, bar->maximum()));
     const int after = bar->value();
-
-    // The caret moves with the page and keeps its column; it lands on a line
-    // wholly in view, so showing it does not scroll the pane again.
     if (lines.empty())
         return;
-    QTextCursor cursor = textCursor();
-    const std::size_t from = lineOfCursor(lines, cursor);
-    int x = cursor.verticalMovementX();
-    if (x < 0) {
-        const QTextLayout *blockLayout = lines[from].block.layout();
-        x = qRound(blockLayout->position().x()
-                   + blockLayout->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
-    }
-
-    std::size_t to = from;
-    if (after == before) {
-        to = down ? lines.size() - 1 : 0;
-    } else {
-        const int y = lines[from].top + (after - before);
-        to = 0;
-        while (to + 1 < lines.size() && lines[to + 1].top <= y)
-            ++to;
-    }
-    std::size_t first = 0;
-    while (first + 1 < lines.size() && lines[first].top < after)
-        ++first;
-    std::size_t last = first;
-    while (last + 1 < lines.size() && lines[last + 1].bottom <= after + height)
-        ++last;
-    to = std::clamp(to, first, last);
-
-    const VisualLine &target = lines[to];
-    const QTextLayout *targetLayout = target.block.layout();
-    const QTextLine line = targetLayout->lineAt(target.lineNumber);
-    int inBlock = line.xToCursor(x - targetLayout->position().x());
-    // The position after a wrapped line's last character shows at the start
-    // of the next line: stay on this one.
-    if (target.lineNumber + 1 < targetLayout->lineCount() && inBlock >= line.textStart() + line.textLength())
-        inBlock = line.textStart() + line.textLength() - 1;
-    cursor.setPosition(target.block.position() + std::max(inBlock, 0),
-                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    cursor.setVerticalMovementX(x);
-    setTextCursor(cursor);
+    setTextCursor(caretAfterTurn(lines, textCursor(), {down, before, after, height}, select));
     bar->setValue(after);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/session_requests.h"
 #include "store/base_dir.h"
 #include "ui/dialogs.h"
-#include "ui/form_resize.h"
+#include "ui/layout_scaler.h"
 #include "ui/lyrics_pane.h"
 #include "ui/song_selector.h"
 
@@ -19,16 +19,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWindow>
-#include <QtMath>
-
-#include <algorithm>
-
-TForm1 *Form1 = nullptr;
 
 namespace {
 
@@ -96,24 +89,13 @@ private:
     QMenuBar *bar_;
 };
 
-constexpr int LayoutWidth = 640;
-constexpr int LayoutHeight = 480;
-// How long after the window shows a window manager may take to put a frame
-// round it; with none (a bare X server, offscreen) the layout settles then.
-constexpr int FrameGraceMs = 250;
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
-    Form1 = this;
-    // A window whose construction fails is no window: Form1 must not be left
-    // pointing at it (its destructor does not run then).
-    auto unpublish = qScopeGuard([this] {
-        DetachFootSwitch();
-        if (Form1 == this)
-            Form1 = nullptr;
-    });
+    // A window whose construction fails runs no destructor: the link must
+    // not keep its timer.
+    auto detach = qScopeGuard([this] { DetachFootSwitch(); });
     setObjectName(QStringLiteral("Form1"));
     buildLayout();
     buildMenu();
@@ -126,7 +108,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     AttachFootSwitch();
 
     runHandler([this] { FormCreate(this); });
-    unpublish.dismiss();
+    detach.dismiss();
 }
 
 TForm1::~TForm1()
@@ -136,8 +118,6 @@ TForm1::~TForm1()
     if (RichEdit1)
         disconnect(RichEdit1->document(), nullptr, this, nullptr);
     DetachFootSwitch();
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::buildLayout()
@@ -161,8 +141,7 @@ void TForm1::buildLayout()
     content_->setFont(layoutWindowFont());
 
     RichEdit1 = new LyricsPane(content_);
-    paneBounds_ = QRect(8, 40, 617, 385);
-    RichEdit1->setGeometry(paneBounds_);
+    RichEdit1->setGeometry(8, 40, 617, 385);
     RichEdit1->setPaneFont(layoutPaneFont());
     RichEdit1->onKeyDown = [this](int &key, Qt::KeyboardModifiers shift) { RichEdit1KeyDown(RichEdit1, key, shift); };
     connect(RichEdit1->document(), &QTextDocument::contentsChange, this,
@@ -179,24 +158,12 @@ void TForm1::buildLayout()
     setTabOrder(RichEdit1, ComboBox1);
     setTabOrder(ComboBox1, RichEdit1);
     scrollArea_->setWidget(content_);
-    updateScrollExtent();
+    scaler_ = new LayoutScaler(this, scrollArea_, RichEdit1, ComboBox1);
+    scaler_->onResize = [this] { runHandler([this] { FormResize(this); }); };
 
     OpenDialog1 = new OpenDialog(this);
     FontDialog1 = new FontDialog(this);
     RichEdit1->setFocus();
-
-    settleTimer_ = new QTimer(this);
-    settleTimer_->setInterval(10);
-    connect(settleTimer_, &QTimer::timeout, this, [this] { settleLayout(); });
-    // The window manager's parts of one change come within a few
-    // milliseconds of each other; a frame it changes late is caught by the
-    // second look.
-    for (auto [timer, interval] : {std::pair{&quietTimer_, 40}, std::pair{&lateTimer_, 400}}) {
-        *timer = new QTimer(this);
-        (*timer)->setSingleShot(true);
-        (*timer)->setInterval(interval);
-        connect(*timer, &QTimer::timeout, this, [this] { checkOuterWidth(); });
-    }
 }
 
 void TForm1::buildMenu()
@@ -285,32 +252,14 @@ void TForm1::RichEdit1KeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
     }
 }
 
-// The frame is read from the window system each time: the widget's own copy
-// of it is brought up to date only when the window moves, and a window
-// manager may change the frame after it has resized the window.
 int TForm1::outerWidth() const
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    return width() + frame.left() + frame.right();
+    return outerSize(this).width();
 }
 
 int TForm1::outerHeight() const
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    return height() + frame.top() + frame.bottom();
-}
-
-void TForm1::updateScrollExtent()
-{
-    int right = 0;
-    int bottom = 0;
-    for (QWidget *control : {static_cast<QWidget *>(RichEdit1), static_cast<QWidget *>(ComboBox1)}) {
-        if (!control || control->isHidden())
-            continue;
-        right = std::max(right, control->x() + control->width());
-        bottom = std::max(bottom, control->y() + control->height());
-    }
-    content_->resize(right, bottom);
+    return outerSize(this).height();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -319,119 +268,27 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::fitPaneToClientArea()
-{
-    QSize area = scrollArea_->maximumViewportSize();
-    // Controls wider than the area bring the horizontal bar, which takes its height.
-    const int right = std::max(paneBounds_.right(), ComboBox1->geometry().right()) + 1;
-    if (right > area.width())
-        area.rheight() -= scrollArea_->horizontalScrollBar()->sizeHint().height();
-    // The pane keeps below it the margin it has at its left; a window too
-    // short for that still shows one whole line, and the window scrolls.
-    const int margin = paneBounds_.x();
-    const int oneLine = RichEdit1->fontMetrics().lineSpacing() + 2 * RichEdit1->frameWidth()
-                        + 2 * qCeil(RichEdit1->document()->documentMargin());
-    const int lowest = std::min(paneBounds_.height(), oneLine);
-    const int height = std::clamp(area.height() - margin - paneBounds_.y(), lowest, paneBounds_.height());
-    const QRect shown(paneBounds_.topLeft(), QSize(paneBounds_.width(), height));
-    if (RichEdit1->geometry() != shown)
-        RichEdit1->setGeometry(shown);
-    updateScrollExtent();
-}
-
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    // Before the layout settles a size change is the window manager's frame
-    // or its first placement: the scaling waits for the settled size.
-    if (!layoutSettled_) {
-        fitPaneToClientArea();
-        return;
-    }
-    // A size the program set takes effect at once. One the window manager
-    // gives (maximise, a drag) arrives in several parts, size, frame and
-    // state, each of which can show a width the window never really has:
-    // the scaling takes the width once they have all arrived.
-    if (!event->spontaneous()) {
-        runHandler([this] { FormResize(this); });
-        return;
-    }
-    fitPaneToClientArea();
-    watchOuterWidth();
+    scaler_->windowResized(event->spontaneous());
 }
 
-// A window manager may change the frame without resizing the window (its
-// borders go when it maximises): the outer width changes all the same.
 void TForm1::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (layoutSettled_)
-        watchOuterWidth();
+    scaler_->windowMoved();
 }
 
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && layoutSettled_)
-        watchOuterWidth();
-}
-
-// The first part of a change starts the wait and later parts do not prolong
-// it, so a drag still scales step by step, a few times a second.
-void TForm1::watchOuterWidth()
-{
-    if (!quietTimer_->isActive())
-        quietTimer_->start();
-    lateTimer_->start();
-}
-
-void TForm1::checkOuterWidth()
-{
-    if (outerWidth() != PreviousWidth)
-        runHandler([this] { FormResize(this); });
-    else
-        fitPaneToClientArea();
+    if (event->type() == QEvent::WindowStateChange)
+        scaler_->windowStateChanged();
 }
 
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (layoutSettled_ || settleTimer_->isActive())
-        return;
-    shownFor_.start();
-    settleTimer_->start();
-}
-
-// Waits for the window manager's frame (or the grace time without one), then
-// gives the window its start size unless the window manager already chose a
-// size (maximised or tiled it), and scales for whatever width it has then.
-void TForm1::settleLayout()
-{
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const bool sizeChosen = isMaximized() || isFullScreen() || size() != QSize(LayoutWidth, LayoutHeight);
-    if (frame.isNull() && !sizeChosen && shownFor_.elapsed() < FrameGraceMs)
-        return;
-    settleTimer_->stop();
-    if (!frame.isNull() && !sizeChosen)
-        applyStartSize(frame);
-    layoutSettled_ = true;
-    checkOuterWidth();
-}
-
-// The window is 640 x 480 with its frame when the client area left inside
-// then holds the whole layout with its margins; under a taller title bar or
-// wider borders the area inside the frame is 640 x 480 instead. The width it
-// takes is its layout width on this desktop, where scaling starts from.
-void TForm1::applyStartSize(const QMargins &frame)
-{
-    const QSize inside(LayoutWidth - frame.left() - frame.right(), LayoutHeight - frame.top() - frame.bottom());
-    const int margin = paneBounds_.x();
-    const int right = std::max(paneBounds_.right(), ComboBox1->geometry().right()) + 1 + margin;
-    const int bottom = paneBounds_.bottom() + 1 + margin;
-    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    if (inside.width() >= right && inside.height() - menu >= bottom) {
-        resize(inside);
-    } else {
-        PreviousWidth = LayoutWidth + frame.left() + frame.right();
-    }
+    scaler_->windowShown();
 }

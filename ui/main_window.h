@@ -2,13 +2,13 @@
 
 #include "ui/pane_form.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
 class FontDialog;
+class LayoutScaler;
 class LyricsPane;
 class OpenDialog;
 class PageTurnKey;
@@ -76,9 +76,6 @@ public:
     void Save1Click(QObject *Sender);
     void Font1Click(QObject *Sender);
     void Contact1Click(QObject *Sender);
-    // Scales the controls' bounds, the pane's font and the window's font by
-    // M / D (the new and the previous outer width).
-    void ScaleContents(int M, int D);
 
     // The window's outer width and height, frame included where a window
     // manager draws one; without a frame, the window's own size.
@@ -88,19 +85,6 @@ public:
     // the client area, and its font is the window's font.
     QScrollArea *clientArea() const { return scrollArea_; }
     QWidget *clientContent() const { return content_; }
-    // Resizes the scrolled content to the controls' extents (largest right
-    // and bottom edges), so every part of them can be scrolled to.
-    void updateScrollExtent();
-    // True once the window has its start-up size on this desktop; a size
-    // change before that is held back and scaled for when it settles.
-    bool layoutSettled() const { return layoutSettled_; }
-    // The pane's bounds as the scaling keeps them: the layout's bounds,
-    // scaled step by step with the window's width. The pane shows at these
-    // bounds with its height cut to what the client area holds.
-    QRect paneBounds() const { return paneBounds_; }
-    // Shows the pane at paneBounds(), its bottom edge kept inside the client
-    // area by the pane's left margin (at least one line stays in view).
-    void fitPaneToClientArea();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -123,26 +107,14 @@ private:
 
     void buildLayout();
     void buildMenu();
-    void settleLayout();
-    void watchOuterWidth();
-    void checkOuterWidth();
-    void applyStartSize(const QMargins &frame);
 
     QScrollArea *scrollArea_ = nullptr;
     QWidget *content_ = nullptr;
-    QRect paneBounds_;
-    QTimer *settleTimer_ = nullptr;
-    QTimer *quietTimer_ = nullptr;
-    QTimer *lateTimer_ = nullptr;
-    QElapsedTimer shownFor_;
-    bool layoutSettled_ = false;
+    // Scales the controls with the window's width.
+    LayoutScaler *scaler_ = nullptr;
     // Timer1 as the foot-switch link sees it, and the key the detector presses.
     std::unique_ptr<TickTimerControl> linkTimer_;
     std::unique_ptr<PageTurnKey> pageTurnKey_;
     // How the text in RichEdit1 came there: what Save writes it as.
     PaneForm paneForm_;
 };
-
-// The one main window, from the moment its construction begins; null before,
-// and again if its construction fails.
-extern TForm1 *Form1;
