@@ -63,6 +63,20 @@ void releaseLinkTimer(TickTimerControl *timer)
         linkTimer = nullptr;
 }
 
+namespace {
+
+// The port did not open, or opened but refused its line settings.
+void failOpen()
+{
+    ComHandle.setFailed();
+    // Set before the message: a tick inside the box's event loop must not
+    // read a port that failed to open.
+    PortFailed = 1;
+    showPlainMessage(QStringLiteral("Couldn't open ") + portName());
+}
+
+} // namespace
+
 void OpenComPort()
 {
     if (PortDigit == '0')
@@ -70,17 +84,20 @@ void OpenComPort()
     const QString path = resolveComDevice(portName());
     std::unique_ptr<SerialDevice> device = createSerialDevice();
     if (path.isEmpty() || !device->open(path)) {
-        ComHandle.setFailed();
-        // Set before the message: a tick inside the box's event loop must not
-        // read a port that failed to open.
-        PortFailed = 1;
-        showPlainMessage(QStringLiteral("Couldn't open ") + portName());
+        failOpen();
         return;
     }
     device->setReadTimeout(int(ReadTimeoutMs));
     ComSettings.baudRate = 9600;
     ComSettings.byteSize = 8;
     device->applyLineSettings(ComSettings);
+    // An adapter left at other settings would never turn a page, so the
+    // player is told, as for a port that does not open.
+    if (device->refusedLineSettings()) {
+        device->close();
+        failOpen();
+        return;
+    }
     device->purgeTransmit();
     device->purgeReceive();
     ComHandle.setOpen(std::move(device));
