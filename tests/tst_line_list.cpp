@@ -221,9 +221,11 @@ void runInMountNamespace(const char *function)
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start("unshare", unshare + QStringList{"true"});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        QSKIP(qPrintable("no private mount namespace here (unshare " + unshare.join(' ') + ": " +
-                         QString::fromLocal8Bit(probe.readAll()).trimmed() + probe.errorString() + ")"));
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        const QString why = probe.error() == QProcess::UnknownError ? QString::fromLocal8Bit(probe.readAll()).trimmed()
+                                                                    : probe.errorString();
+        QSKIP(qPrintable("no private mount namespace here (unshare " + unshare.join(' ') + ": " + why + ")"));
+    }
 
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
