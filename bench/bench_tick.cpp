@@ -67,7 +67,7 @@ public:
     // A second open has no device left to use: it fails.
     bool open(const QString &path) override { return device_ && device_->open(path); }
     void setReadTimeout(int milliseconds) override { device_->setReadTimeout(milliseconds); }
-    void applyLineSettings(const SerialLineSettings &settings) override { device_->applyLineSettings(settings); }
+    bool applyLineSettings(const SerialLineSettings &settings) override { return device_->applyLineSettings(settings); }
     SerialReadResult readByte(unsigned char &byte) override { return device_->readByte(byte); }
     void purgeTransmit() override { device_->purgeTransmit(); }
     void purgeReceive() override { device_->purgeReceive(); }

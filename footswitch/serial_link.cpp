@@ -75,6 +75,20 @@ void releaseLinkTimer(TickTimerControl *timer)
         linkTimer = nullptr;
 }
 
+namespace {
+
+// The port did not open, or opened but refused its line settings.
+void failOpen()
+{
+    comHandle.setFailed();
+    // Set before the message: a tick inside the box's event loop must not
+    // read a port that failed to open.
+    portFailed = 1;
+    showPlainMessage(QStringLiteral("Couldn't open ") + portName());
+}
+
+} // namespace
+
 void OpenComPort()
 {
     if (portDigit == '0')
@@ -82,15 +96,17 @@ void OpenComPort()
     const QString path = resolveComDevice(portName());
     std::unique_ptr<SerialDevice> device = createSerialDevice();
     if (path.isEmpty() || !device->open(path)) {
-        comHandle.setFailed();
-        // Set before the message: a tick inside the box's event loop must not
-        // read a port that failed to open.
-        portFailed = 1;
-        showPlainMessage(QStringLiteral("Couldn't open ") + portName());
+        failOpen();
         return;
     }
     device->setReadTimeout(int(ReadTimeoutMs));
-    device->applyLineSettings(SerialLineSettings{9600, 8});
+    // An adapter left at other settings would never turn a page, so the
+    // player is told, as for a port that does not open.
+    if (!device->applyLineSettings(SerialLineSettings{9600, 8})) {
+        device->close();
+        failOpen();
+        return;
+    }
     device->purgeTransmit();
     device->purgeReceive();
     comHandle.setOpen(std::move(device));

@@ -68,8 +68,9 @@ void setLinkTimer(TickTimerControl *timer);
 void releaseLinkTimer(TickTimerControl *timer);
 
 // Opens the port named by ComPortName with its time-outs and line settings,
-// then empties both queues; on failure sets PortFailed and shows
-// "Couldn't open COMn". Does nothing when PortDigit is '0'.
+// then empties both queues; when the port does not open or refuses its line
+// settings, sets PortFailed and shows "Couldn't open COMn". Does nothing when
+// PortDigit is '0'.
 void OpenComPort();
 // Reads at most one byte into RxBuffer[0] ('^' becomes 0) and returns
 // RxBuffer[0]; on a failed read stops the timer, sets PortFailed and shows

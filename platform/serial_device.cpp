@@ -18,17 +18,22 @@ public:
 
     void setReadTimeout(int milliseconds) override { readTimeoutMs_ = milliseconds; }
 
-    void applyLineSettings(const SerialLineSettings &settings) override
+    bool applyLineSettings(const SerialLineSettings &settings) override
     {
-        port_.setBaudRate(qint32(settings.baudRate));
-        port_.setDataBits(settings.byteSize >= 5 && settings.byteSize <= 8 ? QSerialPort::DataBits(settings.byteSize)
-                                                                         : QSerialPort::Data8);
-        port_.setParity(QSerialPort::NoParity);
-        port_.setStopBits(QSerialPort::OneStop);
-        port_.setFlowControl(QSerialPort::NoFlowControl);
+        // Every setting is tried, also after one is refused.
+        bool taken = port_.setBaudRate(qint32(settings.baudRate));
+        taken &= port_.setDataBits(settings.byteSize >= 5 && settings.byteSize <= 8
+                                       ? QSerialPort::DataBits(settings.byteSize)
+                                       : QSerialPort::Data8);
+        taken &= port_.setParity(QSerialPort::NoParity);
+        taken &= port_.setStopBits(QSerialPort::OneStop);
+        taken &= port_.setFlowControl(QSerialPort::NoFlowControl);
+        // A device without modem lines (a pty) refuses these two; the link
+        // uses neither, so they do not count.
         port_.setDataTerminalReady(false);
         port_.setRequestToSend(false);
         port_.clearError();
+        return taken;
     }
 
     SerialReadResult readByte(unsigned char &byte) override

@@ -20,7 +20,7 @@ struct SerialLineSettings
 enum class SerialReadResult { Byte, TimedOut, Failed };
 
 // One open serial device, as the foot-switch link needs it. Results of
-// settings, purges, writes and close are not looked at by the link.
+// purges, writes and close are not looked at by the link.
 class SerialDevice
 {
 public:
@@ -30,8 +30,11 @@ public:
     virtual bool open(const QString &path) = 0;
     // Sets the time a one-byte read waits when no byte is waiting.
     virtual void setReadTimeout(int milliseconds) = 0;
-    // Applies the line settings; a device that refuses some of them carries on.
-    virtual void applyLineSettings(const SerialLineSettings &settings) = 0;
+    // Applies the line settings, trying every one also after one is refused.
+    // False when the device refused any of baud rate, data bits, parity, stop
+    // bits or flow control. DTR and RTS do not count: a device without modem
+    // lines refuses them, and the link needs neither.
+    virtual bool applyLineSettings(const SerialLineSettings &settings) = 0;
     // Reads one byte: at once when one waits, else gives up after the read
     // time-out. Failed when the device has gone or refuses to read.
     virtual SerialReadResult readByte(unsigned char &byte) = 0;

@@ -44,6 +44,12 @@ void watchForSessionEnd()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    for (const int number : {SIGTERM, SIGHUP}) {
+        if (::sigaction(number, &action, nullptr) != 0) {
+            const int error = errno;
+            qWarning("Cannot watch for the end of the session (sigaction SIG%s: %s); SIG%s now ends the program at "
+                     "once, without exit code 0",
+                     sigabbrev_np(number), std::strerror(error), sigabbrev_np(number));
+        }
+    }
 }

@@ -66,6 +66,13 @@ bool isReadOnly(const QFileInfo &target)
     return !target.isWritable() || !(target.permissions() & anyWrite);
 }
 
+// The player sees only "Stream write error"; the log keeps why (a full disk,
+// a quota, an I/O error).
+void logWriteFailure(const QString &name, const QSaveFile &file)
+{
+    qWarning("Cannot save %s: %s", qPrintable(name), qPrintable(file.errorString()));
+}
+
 } // namespace
 
 void saveWholeFile(const QByteArray &path, const QByteArray &bytes)
@@ -92,9 +99,12 @@ void saveWholeFile(const QByteArray &path, const QByteArray &bytes)
         qWarning("Cannot keep the permissions of %s (%s); it is saved with default permissions", qPrintable(name),
                  qPrintable(file.errorString()));
     if (file.write(bytes) != bytes.size()) {
+        logWriteFailure(name, file);
         file.cancelWriting();
         throw Failure::streamWriteError();
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        logWriteFailure(name, file);
         throw Failure::streamWriteError();
+    }
 }

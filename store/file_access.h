@@ -23,5 +23,6 @@ QByteArray readWholeFile(const QByteArray &path, const Failure *readError = null
 // target, and the target keeps its permissions. When the folder is not
 // writable but the file is, the file is rewritten in place instead.
 // Throws "Cannot create file %s" when the file cannot be created or is
-// read-only, "Stream write error" when the content cannot be written out.
+// read-only, "Stream write error" when the content cannot be written out
+// (the system's reason goes to the log as a warning).
 void saveWholeFile(const QByteArray &path, const QByteArray &bytes);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -204,6 +205,40 @@ void TestLineList::saveFollowsSymlinkAndKeepsPermissions()
 
 namespace {
 
+// Set in the environment of this executable when it runs one test function
+// again inside a private mount namespace.
+constexpr char InMountNamespace[] = "CHORDLAMP_TEST_IN_MOUNT_NAMESPACE";
+
+// Runs the test function `function` of this executable again in a private
+// mount namespace of its own, where it may mount a small tmpfs: as root a
+// mount namespace alone, as any other user inside a user namespace too
+// (`unshare -Urm`). Nothing mounted there is seen outside. Skips when this
+// machine gives no such namespace.
+void runInMountNamespace(const char *function)
+{
+    const QStringList unshare = ::geteuid() == 0 ? QStringList{"--mount"}
+                                                 : QStringList{"--user", "--map-root-user", "--mount"};
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start("unshare", unshare + QStringList{"true"});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        const QString why = probe.error() == QProcess::UnknownError ? QString::fromLocal8Bit(probe.readAll()).trimmed()
+                                                                    : probe.errorString();
+        QSKIP(qPrintable("no private mount namespace here (unshare " + unshare.join(' ') + ": " + why + ")"));
+    }
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(InMountNamespace, "1");
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("unshare", unshare + QStringList{QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
+    QVERIFY(run.waitForFinished(300000));
+    const QByteArray output = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestLineList::" + QByteArray(function) + "()"), output.constData());
+}
+
 // A small tmpfs mounted on a folder for the life of the object.
 class SmallFilesystem
 {
@@ -226,13 +261,19 @@ private:
 
 } // namespace
 
+// A full disk in the middle of a save leaves the old file whole and no
+// temporary file behind; the player sees "Stream write error" and the log
+// says why. Runs in a mount namespace of its own, as any user.
 void TestLineList::saveFailingHalfWayKeepsOldFile()
 {
+    if (!qEnvironmentVariableIsSet(InMountNamespace)) {
+        runInMountNamespace(QTest::currentTestFunction());
+        return;
+    }
     TempWorkDir dir;
     QVERIFY(QDir(dir.path()).mkdir("disk"));
     SmallFilesystem disk(dir.filePath("disk"));
-    if (!disk.mounted())
-        QSKIP("mounting a tmpfs is not permitted here (needs root and CAP_SYS_ADMIN)");
+    QVERIFY2(disk.mounted(), "a tmpfs mounts in a private mount namespace");
 
     const QString name = dir.filePath("disk/songlist.ini");
     Lines oldLines;
@@ -252,6 +293,7 @@ void TestLineList::saveFailingHalfWayKeepsOldFile()
     Lines newLines = oldLines;
     for (int i = 0; i < 2000; ++i)
         newLines << QByteArray("/songs/another song ") + QByteArray::number(i) + ".txt";
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Cannot save " + name + ": No space left on device"));
     try {
         writeLineList(QFile::encodeName(name), newLines);
         QFAIL("the save on a full filesystem did not fail");
@@ -268,9 +310,10 @@ void TestLineList::saveWithoutWritableFolder_data()
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QByteArray>("contentAfter");
-    // Outcome: 0 saved, 1 "Cannot create file", 2 anything else.
+    // Outcome: 0 saved, 1 "Cannot create file", 2 anything else. The user who
+    // saves may write the file under 0666; under 0464 only its group may.
     QTest::newRow("nominal: writable file in a locked folder is rewritten in place") << 0666 << 0 << QByteArray("new\r\n");
-    QTest::newRow("error: file not writable for this user") << 0644 << 1 << QByteArray("old\r\n");
+    QTest::newRow("error: file not writable for this user") << 0464 << 1 << QByteArray("old\r\n");
 }
 
 void TestLineList::saveWithoutWritableFolder()
@@ -278,8 +321,6 @@ void TestLineList::saveWithoutWritableFolder()
     QFETCH(int, fileMode);
     QFETCH(int, outcome);
     QFETCH(QByteArray, contentAfter);
-    if (::geteuid() != 0)
-        QSKIP("needs root to act as another user on a folder that user cannot write");
 
     TempWorkDir dir;
     QVERIFY(QDir(dir.path()).mkdir("locked"));
@@ -287,14 +328,18 @@ void TestLineList::saveWithoutWritableFolder()
     const QByteArray file = folder + "/cfg.cfg";
     QVERIFY(writeBytes(QFile::decodeName(file), "old\r\n"));
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    // The folder's owner must be able to empty it again.
+    auto unlock = qScopeGuard([&folder] { ::chmod(folder.constData(), 0755); });
     QCOMPARE(::chmod(file.constData(), mode_t(fileMode)), 0);
 
+    // Permissions do not stop root, so root saves as nobody, whom the folder
+    // does not let write; any other user saves as itself.
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
         int result = 2;
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
             try {
                 writeLineList(file, {"new"});
                 result = 0;

@@ -45,6 +45,31 @@ bool canOpen(const QString &path)
     return opened;
 }
 
+// What an adapter double saw of the link.
+struct AdapterLog
+{
+    QByteArray written;
+    bool closed = false;
+};
+
+// An adapter that opens but refuses its line settings.
+class RefusingAdapter final : public SerialDevice
+{
+public:
+    explicit RefusingAdapter(AdapterLog &log) : log_(log) {}
+    bool open(const QString &) override { return true; }
+    void setReadTimeout(int) override {}
+    bool applyLineSettings(const SerialLineSettings &) override { return false; }
+    SerialReadResult readByte(unsigned char &) override { return SerialReadResult::TimedOut; }
+    void purgeTransmit() override {}
+    void purgeReceive() override {}
+    void write(const QByteArray &bytes) override { log_.written.append(bytes); }
+    void close() override { log_.closed = true; }
+
+private:
+    AdapterLog &log_;
+};
+
 } // namespace
 
 class TestSerialLink : public QObject
@@ -64,6 +89,7 @@ private slots:
         CloseComPort();
         setLinkTimer(nullptr);
         setComDeviceOverride(std::nullopt);
+        setSerialDeviceFactory({});
     }
 
     void probeBytes_data()
@@ -151,23 +177,33 @@ private slots:
         QVERIFY(timer_.running);
     }
 
+    // A port that does not open, or opens but refuses 9600 8N1 without flow
+    // control, is reported the same way and leaves the detector idle.
     void openFailures_data()
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("message");
-        QTest::newRow("busy: another program holds the port") << "COM2" << "Couldn't open COM2";
-        QTest::newRow("missing: no such device") << "COM3" << "Couldn't open COM3";
-        QTest::newRow("missing: no device named") << "COM4" << "Couldn't open COM4";
+        QTest::addColumn<bool>("refusingAdapter");
+        QTest::newRow("busy: another program holds the port") << "COM2" << "Couldn't open COM2" << false;
+        QTest::newRow("missing: no such device") << "COM3" << "Couldn't open COM3" << false;
+        QTest::newRow("missing: no device named") << "COM4" << "Couldn't open COM4" << false;
+        QTest::newRow("refused: the adapter refuses its line settings") << "COM1" << "Couldn't open COM1" << true;
     }
     void openFailures()
     {
         QFETCH(QString, port);
         QFETCH(QString, message);
+        QFETCH(bool, refusingAdapter);
         PtySwitch pty;
-        setComDeviceOverride(QHash<QString, QString>{{"COM2", pty.devicePath()}, {"COM3", "/nonexistent/chordlamp-pts"}});
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", "/nonexistent/chordlamp-adapter"},
+                                                     {"COM2", pty.devicePath()},
+                                                     {"COM3", "/nonexistent/chordlamp-pts"}});
         // Another program holds the pty.
         std::unique_ptr<SerialDevice> other = createSerialDevice();
         QVERIFY(other->open(pty.devicePath()));
+        AdapterLog adapter;
+        if (refusingAdapter)
+            setSerialDeviceFactory([&adapter] { return std::make_unique<RefusingAdapter>(adapter); });
         MessageRecorder recorder;
         // A tick inside the message box must find the flag already set.
         bool flagSetBeforeMessage = false;
@@ -185,6 +221,8 @@ private slots:
         WriteComMessage("3");
         sleepMs(20);
         QCOMPARE(pty.sent(), QByteArray());
+        QCOMPARE(adapter.written, QByteArray());
+        QCOMPARE(adapter.closed, refusingAdapter);
     }
 
     void secondOpenOfHeldPortFails()

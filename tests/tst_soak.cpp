@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -217,6 +218,451 @@ QList<Event> gigScript(quint32 seed, int &pressCount)
 // stop it after five.
 [[maybe_unused]] const bool watchdogWidened = qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
 
+// What a press echoed: the first tick that sent a byte it echoed, the tick its
+// last echo came back in, whether it began or ended mid-probe, and whether an
+// echo came back before the tick that sent it had ended.
+struct Echoed
+{
+    int firstSentTick = -1;
+    int lastBackTick = -1;
+    bool partProbe = false;
+    bool slowTick = false;
+    bool wholeProbe = false;
+};
+
+// One gig, phase by phase: the stage is set, the gig is played tick by tick,
+// then what the switch echoed is traced back to the ticks that sent it and
+// each turn is judged against the presses. The checks come last.
+class Gig
+{
+public:
+    explicit Gig(quint32 seed) : events_(gigScript(seed, pressCount_)) {}
+
+    // The song, library and settings in a fresh folder, the window open on the
+    // song with the pane's focus, COM1 on the first part's switch.
+    void setStage();
+    // Four hours of ticks with the scripted presses, outages and noisy minutes.
+    void play();
+    // What each press echoed, and the whole probes no turn answered.
+    void traceEchoes();
+    // Each turn against the presses: phantom turns, lost presses, the gaps
+    // between the turns of a held press.
+    void judgeTurns();
+    // The figures of the run, for the log.
+    void report() const;
+    // Closes the window and the port.
+    void strikeStage();
+    // No stuck line, every noisy minute reported, every press answered by
+    // exactly the turns it asked for.
+    void checkTurns() const;
+    // Only the port items wrote, each its own settings line, and nothing else
+    // in the folder changed.
+    void checkFiles() const;
+    // Memory does not grow over the gig.
+    void checkMemory() const;
+
+private:
+    // Waits up to 2 s until nothing is on the line; false when it stays busy.
+    bool waitForQuietLine() const;
+    // Runs the events scripted for the gap after tick n.
+    void playEventsAfter(int n, Clock::time_point tickEnd);
+    // The tick running or last run at `t`; 0 before the first.
+    int tickAt(Clock::time_point t) const;
+    // The full tick that sent a probe the switch read at `t`. The pty may hand
+    // a write over to its other side a little late, after the next tick began.
+    int sendingTick(Clock::time_point t) const;
+
+    int pressCount_ = 0;
+    const QList<Event> events_;
+
+    // The stage.
+    TempWorkDir dir_;
+    QMap<QString, QByteArray> before_;
+    std::unique_ptr<FolderWatch> watch_;
+    std::unique_ptr<MessageRecorder> recorder_;
+    std::unique_ptr<PtySwitch> pty_;
+    std::unique_ptr<TForm1> window_;
+    PageDownCounter keys_;
+    long rssBeforeWindow_ = 0;
+
+    // What the gig recorded.
+    int part_ = 0;
+    QList<PressRecord> presses_;
+    QList<int> turnTicks_;
+    QStringList writesDuringTicks_;
+    QList<QStringList> writesByItems_;
+    QList<QByteArray> settingsAfterItems_;
+    // What the switch of each part of the gig echoed, and the number of the
+    // first press of the gig made on it.
+    QList<std::vector<PtySwitch::Echo>> echoesOfPart_;
+    QList<int> firstPressOfPart_{0};
+    std::vector<Clock::time_point> tickStarts_ = std::vector<Clock::time_point>(GigTicks + 1);
+    std::vector<Clock::time_point> tickEnds_ = std::vector<Clock::time_point>(GigTicks + 1);
+    std::vector<bool> fullTick_ = std::vector<bool>(GigTicks + 1, false);
+    int fullTicks_ = 0, countingTicks_ = 0, stoppedTicks_ = 0, stuckLines_ = 0;
+    bool contactClosed_ = false;
+    int realTicksLeft_ = 0;
+    int noisyTicks_ = 0;
+    qsizetype next_ = 0;
+    long rssAfterFirstMinute_ = 0;
+    long rssEnd_ = 0;
+    qint64 elapsedMs_ = 0;
+
+    // What the switch echoed.
+    QList<Echoed> echoed_;
+    int unanswered_ = 0, fastEchoes_ = 0;
+
+    // The verdict on the turns.
+    int phantom_ = 0, lost_ = 0, partProbe_ = 0, partProbeTurned_ = 0, wholeProbe_ = 0, slowTick_ = 0, slowTickTurned_ = 0;
+    int heldGaps_ = 0, badHeldGaps_ = 0, probesNeverSent_ = 0;
+};
+
+void Gig::setStage()
+{
+    QVERIFY(dir_.isValid());
+    const QByteArray songPath = QFile::encodeName(dir_.filePath("song.txt"));
+    QVERIFY(writeBytes(dir_.filePath("song.txt"), longSong(3'000, QStringLiteral("\r\n")).toLatin1()));
+    QVERIFY(writeBytes(dir_.filePath("songlist.ini"), songPath + "\r\n"));
+    QVERIFY(writeBytes(dir_.filePath("cfg.cfg"), "1\r\n3\r\n0\r\n"));
+    before_ = folderContents(dir_.path());
+    watch_ = std::make_unique<FolderWatch>(dir_.path());
+    QVERIFY(watch_->isValid());
+
+    resetProgramState();
+    recorder_ = std::make_unique<MessageRecorder>();
+    pty_ = std::make_unique<PtySwitch>(adapterOfPart(part_));
+    QVERIFY(pty_->isValid());
+    setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
+    rssBeforeWindow_ = residentKiB();
+
+    window_ = std::make_unique<TForm1>();
+    // The soak calls the tick handler itself; the timer's state says whether
+    // ticks would come. No event loop runs during the gig, so it never fires.
+    window_->Timer1->stop();
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->RichEdit1->setFocus();
+    QTRY_VERIFY(window_->RichEdit1->hasFocus());
+    QVERIFY(window_->RichEdit1->toPlainText().startsWith("Verse line 1:"));
+    window_->Timer1->start();
+    window_->RichEdit1->installEventFilter(&keys_);
+    QCOMPARE(SwitchDelayTicks, 30);
+    QCOMPARE(recorder_->texts(), QStringList());
+    QCOMPARE(watch_->changed(), QStringList());
+}
+
+bool Gig::waitForQuietLine() const
+{
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(2);
+    while (!pty_->lineQuiet()) {
+        if (Clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(microseconds(100));
+    }
+    return true;
+}
+
+void Gig::play()
+{
+    presses_ = QList<PressRecord>(pressCount_);
+    QElapsedTimer clock;
+    clock.start();
+
+    previousHandler = qInstallMessageHandler(countReports);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+    for (int n = 1; n <= GigTicks; ++n) {
+        const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
+        if (noisy != noisyMinutes.end()) {
+            // The faulty line runs in real time: the tick keeps its 100 ms.
+            if (n == noisy->from)
+                pty_->setNoise(noisy->byte, std::chrono::milliseconds(10));
+            else
+                std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
+            ++noisyTicks_;
+        } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
+            pty_->setNoise(0, std::chrono::microseconds(0));
+        }
+        // A contact chatters for up to 20 ms after it makes or breaks: the two
+        // ticks after an edge keep the real 100 ms period, so the chatter
+        // meets at most one probe, as it does on stage.
+        if (realTicksLeft_ > 0 && n >= 2) {
+            std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
+            --realTicksLeft_;
+        }
+        tickStarts_[n] = Clock::now();
+        if (window_->Timer1->isActive()) {
+            const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
+            ++(full ? fullTicks_ : countingTicks_);
+            fullTick_[n] = full;
+            window_->Timer1Timer(window_->Timer1);
+        } else {
+            ++stoppedTicks_;
+        }
+        const Clock::time_point tickEnd = Clock::now();
+        tickEnds_[n] = tickEnd;
+        QCoreApplication::sendPostedEvents();
+        while (turnTicks_.size() < keys_.presses)
+            turnTicks_.append(n);
+        const QStringList written = watch_->changed();
+        if (!written.isEmpty())
+            writesDuringTicks_ << QStringLiteral("tick %1: %2").arg(n).arg(written.join(' '));
+
+        if (n % 1'000 == 0)
+            pty_->clearSent();
+        if (n == 600)
+            rssAfterFirstMinute_ = residentKiB();
+        if (n % 36'000 == 0)
+            qInfo("soak: hour %d done after %.1f s, %lld turns, resident memory %ld KiB", n / 36'000, clock.elapsed() / 1000.0,
+                  qlonglong(turnTicks_.size()), residentKiB());
+
+        // The gap after tick n: idle gaps cost nothing, gaps with the contact
+        // closed or changing run in real time around the probe's echo.
+        if ((next_ >= events_.size() || events_.at(next_).tick() != n) && !contactClosed_) {
+            pty_->discardLine();
+            continue;
+        }
+        playEventsAfter(n, tickEnd);
+        if (QTest::currentTestFailed())
+            return;
+        if (!waitForQuietLine())
+            ++stuckLines_;
+    }
+    elapsedMs_ = clock.elapsed();
+    rssEnd_ = residentKiB();
+    echoesOfPart_.append(pty_->echoes());
+}
+
+void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
+{
+    while (next_ < events_.size() && events_.at(next_).tick() == n) {
+        const Event &event = events_.at(next_++);
+        if (event.offset() < echoWindowMicros(adapterOfPart(part_)))
+            std::this_thread::sleep_until(tickEnd + microseconds(event.offset()));
+        else if (!waitForQuietLine())
+            ++stuckLines_;
+        switch (event.kind) {
+        case Event::Press:
+            presses_[event.press].startTick = n;
+            presses_[event.press].part = part_;
+            pty_->press();
+            realTicksLeft_ = 2;
+            contactClosed_ = true;
+            break;
+        case Event::Release:
+            pty_->release();
+            realTicksLeft_ = 2;
+            contactClosed_ = false;
+            if (!waitForQuietLine())
+                ++stuckLines_;
+            break;
+        case Event::Unplug:
+            pty_->unplug();
+            break;
+        case Event::Choose: {
+            echoesOfPart_.append(pty_->echoes());
+            ++part_;
+            firstPressOfPart_.append(int(std::count_if(events_.begin(), events_.begin() + next_,
+                                                       [](const Event &e) { return e.kind == Event::Press; })));
+            const QString portName = QStringLiteral("COM") + QLatin1Char(event.digit);
+            auto replacement = std::make_unique<PtySwitch>(adapterOfPart(part_));
+            QVERIFY(replacement->isValid());
+            setComDeviceOverride(QHash<QString, QString>{{portName, replacement->devicePath()}});
+            pty_ = std::move(replacement);
+            QAction *item = window_->findChild<QAction *>(event.digit == '1' ? "Com11" : "COM21");
+            QVERIFY(item);
+            item->trigger();
+            writesByItems_ << watch_->changed();
+            settingsAfterItems_ << readBytes(dir_.filePath("cfg.cfg"));
+            break;
+        }
+        }
+    }
+}
+
+int Gig::tickAt(Clock::time_point t) const
+{
+    return int(std::upper_bound(tickStarts_.begin() + 1, tickStarts_.end(), t) - tickStarts_.begin()) - 1;
+}
+
+int Gig::sendingTick(Clock::time_point t) const
+{
+    int n = tickAt(t);
+    while (n > 0 && !fullTick_[n])
+        --n;
+    return n;
+}
+
+void Gig::traceEchoes()
+{
+    echoed_ = QList<Echoed>(pressCount_);
+    for (qsizetype p = 0; p < echoesOfPart_.size(); ++p) {
+        QMap<qint64, QList<const PtySwitch::Echo *>> probes;
+        for (const PtySwitch::Echo &echo : echoesOfPart_.at(p)) {
+            if (echo.press < 0)
+                continue;
+            probes[echo.position / 5].append(&echo);
+            Echoed &of = echoed_[firstPressOfPart_.at(p) + echo.press];
+            const int sentTick = sendingTick(echo.sent);
+            if (of.firstSentTick < 0)
+                of.firstSentTick = sentTick;
+            of.lastBackTick = std::max(of.lastBackTick, tickAt(echo.back));
+            of.partProbe |= echo.garbled;
+            if (sentTick >= 1 && echo.back < tickEnds_[sentTick]) {
+                of.slowTick = true;
+                ++fastEchoes_;
+            }
+        }
+        for (const QList<const PtySwitch::Echo *> &bytes : std::as_const(probes)) {
+            const int press = bytes.first()->press;
+            bool whole = bytes.size() == 5 && bytes.first()->position % 5 == 0 && bytes.first()->byte >= '1' && bytes.first()->byte <= '9';
+            for (qsizetype i = 0; whole && i < bytes.size(); ++i)
+                whole = !bytes.at(i)->garbled && bytes.at(i)->press == press && (i == 0 || bytes.at(i)->byte == '^');
+            Echoed &of = echoed_[firstPressOfPart_.at(p) + press];
+            if (!whole) {
+                of.partProbe = true;
+                continue;
+            }
+            const int sentTick = sendingTick(bytes.first()->sent);
+            if (sentTick < 1)
+                continue;
+            of.wholeProbe = true;
+            const int echoTick = tickAt(bytes.first()->back);
+            if (!probeAnswered(turnTicks_, sentTick, echoTick)) {
+                ++unanswered_;
+                const auto answer = std::lower_bound(turnTicks_.begin(), turnTicks_.end(), sentTick);
+                qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered; next turn at tick %d, the one before at %d",
+                         firstPressOfPart_.at(p) + press, sentTick, echoTick, firstTurnFrom(turnTicks_, sentTick),
+                         answer == turnTicks_.begin() ? -1 : *(answer - 1));
+            }
+        }
+    }
+}
+
+// Each turn belongs to the last press begun before it, and must follow one of
+// its echoes by at most two full ticks.
+void Gig::judgeTurns()
+{
+    QList<QList<int>> turnsOfPress(pressCount_);
+    for (int turn : std::as_const(turnTicks_)) {
+        int press = -1;
+        for (int i = 0; i < pressCount_ && presses_.at(i).startTick <= turn; ++i)
+            press = i;
+        if (press < 0 || echoed_.at(press).firstSentTick < 0 || turn < echoed_.at(press).firstSentTick
+            || turn > echoed_.at(press).lastBackTick + 2) {
+            ++phantom_;
+            qWarning("turn at tick %d: no echo of press %d leads to it", turn, press);
+        }
+        else
+            turnsOfPress[press].append(turn);
+    }
+    for (int i = 0; i < pressCount_; ++i) {
+        const QList<int> &turns = turnsOfPress.at(i);
+        for (qsizetype t = 1; t < turns.size(); ++t) {
+            // A full tick whose probe never reached the switch (a write the
+            // loaded machine gave up on) leaves nothing to turn on.
+            const int part = presses_.at(i).part;
+            int unsent = 0;
+            for (int tick = turns.at(t - 1) + SwitchDelayTicks + 1; tick < turns.at(t); ++tick) {
+                const bool reached = std::any_of(echoesOfPart_.at(part).begin(), echoesOfPart_.at(part).end(), [&](const PtySwitch::Echo &echo) {
+                    return firstPressOfPart_.at(part) + echo.press == i && sendingTick(echo.sent) == tick;
+                });
+                unsent += !reached;
+            }
+            probesNeverSent_ += unsent;
+            const int gap = turns.at(t) - turns.at(t - 1) - unsent;
+            if (heldGapAllowed(gap, SwitchDelayTicks)) {
+                ++heldGaps_;
+            } else {
+                ++badHeldGaps_;
+                qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, presses_.at(i).part, presses_.at(i).startTick,
+                         turns.at(t - 1), turns.at(t));
+                for (const PtySwitch::Echo &echo : echoesOfPart_.at(part))
+                    if (firstPressOfPart_.at(part) + echo.press == i && sendingTick(echo.sent) > turns.at(t - 1) - 2 && sendingTick(echo.sent) <= turns.at(t))
+                        qWarning("  byte %lld '%c'%s sent in tick %d, back in tick %d (%.2f ms after sending, %.2f ms after the tick's end)",
+                                 echo.position, echo.byte, echo.garbled ? " garbled" : "", sendingTick(echo.sent), tickAt(echo.back),
+                                 std::chrono::duration<double, std::milli>(echo.back - echo.sent).count(),
+                                 std::chrono::duration<double, std::milli>(echo.back - tickEnds_[sendingTick(echo.sent)]).count());
+            }
+        }
+        const Echoed &of = echoed_.at(i);
+        wholeProbe_ += of.wholeProbe;
+        lost_ += of.wholeProbe && turns.isEmpty();
+        if (of.partProbe) {
+            ++partProbe_;
+            partProbeTurned_ += !turns.isEmpty();
+        }
+        if (of.slowTick) {
+            ++slowTick_;
+            slowTickTurned_ += !turns.isEmpty();
+        }
+    }
+}
+
+void Gig::report() const
+{
+    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it", noisyTicks_, noiseReports, quietReports);
+    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
+          "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
+          "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
+          "the first minute, %ld KiB at the end; %.1f s",
+          GigTicks, fullTicks_, countingTicks_, stoppedTicks_, pressCount_, wholeProbe_, lost_, partProbe_, partProbeTurned_, slowTick_,
+          slowTickTurned_, fastEchoes_, qlonglong(turnTicks_.size()), phantom_, unanswered_, heldGaps_, badHeldGaps_, probesNeverSent_, rssBeforeWindow_,
+          rssAfterFirstMinute_, rssEnd_, elapsedMs_ / 1000.0);
+}
+
+void Gig::strikeStage()
+{
+    window_.reset();
+    CloseComPort();
+    setComDeviceOverride(std::nullopt);
+}
+
+void Gig::checkTurns() const
+{
+    QCOMPARE(stuckLines_, 0);
+    QCOMPARE(noisyTicks_, 3 * 600);
+    QCOMPARE(noiseReports, 3);
+    QCOMPARE(quietReports, 3);
+    // Every turn is one first press of the key: an auto-repeat would be a
+    // turn the switch never asked for.
+    QCOMPARE(keys_.repeats, 0);
+    QVERIFY(pressCount_ >= 200);
+    QCOMPARE(phantom_, 0);
+    QCOMPARE(lost_, 0);
+    QCOMPARE(unanswered_, 0);
+    QCOMPARE(badHeldGaps_, 0);
+    QVERIFY(heldGaps_ > 0);
+    QVERIFY(wholeProbe_ >= pressCount_ / 2);
+    QCOMPARE(recorder_->texts(), (QStringList{"Reading Error on COM1", "Reading Error on COM2"}));
+}
+
+void Gig::checkFiles() const
+{
+    // The port items are the only writers: each rewrote cfg.cfg with its
+    // digit, through a temporary name that is gone afterwards.
+    QCOMPARE(writesDuringTicks_, QStringList());
+    QCOMPARE(writesByItems_.size(), 2);
+    for (const QStringList &names : std::as_const(writesByItems_)) {
+        QVERIFY(names.contains("cfg.cfg"));
+        for (const QString &name : names)
+            QVERIFY2(name == "cfg.cfg" || !QFile::exists(dir_.filePath(name)), qPrintable(name));
+    }
+    QCOMPARE(settingsAfterItems_, (QList<QByteArray>{"2\r\n3\r\n0\r\n", "1\r\n3\r\n0\r\n"}));
+    QMap<QString, QByteArray> expected = before_;
+    expected["cfg.cfg"] = "1\r\n3\r\n0\r\n";
+    QCOMPARE(folderContents(dir_.path()), expected);
+}
+
+void Gig::checkMemory() const
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back on purpose; leaks are its own
+    // report there.
+    QVERIFY2(rssEnd_ - rssAfterFirstMinute_ < 16 * 1024, qPrintable(QString::number(rssEnd_ - rssAfterFirstMinute_)));
+#endif
+}
+
 } // namespace
 
 class TestSoak : public QObject
@@ -230,349 +676,24 @@ private slots:
 void TestSoak::fourHourGig()
 {
     constexpr quint32 Seed = 20261216;
-    int pressCount = 0;
-    const QList<Event> events = gigScript(Seed, pressCount);
-
-    TempWorkDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray songPath = QFile::encodeName(dir.filePath("song.txt"));
-    QVERIFY(writeBytes(dir.filePath("song.txt"), longSong(3'000, QStringLiteral("\r\n")).toLatin1()));
-    QVERIFY(writeBytes(dir.filePath("songlist.ini"), songPath + "\r\n"));
-    QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "1\r\n3\r\n0\r\n"));
-    const QMap<QString, QByteArray> before = folderContents(dir.path());
-    FolderWatch watch(dir.path());
-    QVERIFY(watch.isValid());
-
-    resetProgramState();
-    MessageRecorder recorder;
-    int part = 0;
-    auto pty = std::make_unique<PtySwitch>(adapterOfPart(part));
-    QVERIFY(pty->isValid());
-    setComDeviceOverride(QHash<QString, QString>{{"COM1", pty->devicePath()}});
-    const long rssBeforeWindow = residentKiB();
-
-    auto window = std::make_unique<TForm1>();
-    // The soak calls the tick handler itself; the timer's state says whether
-    // ticks would come. No event loop runs during the gig, so it never fires.
-    window->Timer1->stop();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    window->RichEdit1->setFocus();
-    QTRY_VERIFY(window->RichEdit1->hasFocus());
-    QVERIFY(window->RichEdit1->toPlainText().startsWith("Verse line 1:"));
-    window->Timer1->start();
-    PageDownCounter keys;
-    window->RichEdit1->installEventFilter(&keys);
-    QCOMPARE(SwitchDelayTicks, 30);
-    QCOMPARE(recorder.texts(), QStringList());
-    QCOMPARE(watch.changed(), QStringList());
-
-    auto waitForQuietLine = [&] {
-        const Clock::time_point limit = Clock::now() + std::chrono::seconds(2);
-        while (!pty->lineQuiet()) {
-            if (Clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(microseconds(100));
-        }
-        return true;
-    };
-
-    QList<PressRecord> presses(pressCount);
-    QList<int> turnTicks;
-    QStringList writesDuringTicks;
-    QList<QStringList> writesByItems;
-    QList<QByteArray> settingsAfterItems;
-    // What the switch of each part of the gig echoed, and the number of the
-    // first press of the gig made on it.
-    QList<std::vector<PtySwitch::Echo>> echoesOfPart;
-    QList<int> firstPressOfPart{0};
-    std::vector<Clock::time_point> tickStarts(GigTicks + 1), tickEnds(GigTicks + 1);
-    std::vector<bool> fullTick(GigTicks + 1, false);
-    int fullTicks = 0, countingTicks = 0, stoppedTicks = 0, stuckLines = 0;
-    bool contactClosed = false;
-    long rssAfterFirstMinute = 0;
-    qsizetype next = 0;
-    QElapsedTimer clock;
-    clock.start();
-
-    previousHandler = qInstallMessageHandler(countReports);
-    int realTicksLeft = 0;
-    int noisyTicks = 0;
-    for (int n = 1; n <= GigTicks; ++n) {
-        const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
-        if (noisy != noisyMinutes.end()) {
-            // The faulty line runs in real time: the tick keeps its 100 ms.
-            if (n == noisy->from)
-                pty->setNoise(noisy->byte, std::chrono::milliseconds(10));
-            else
-                std::this_thread::sleep_until(tickStarts[n - 1] + std::chrono::milliseconds(100));
-            ++noisyTicks;
-        } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
-            pty->setNoise(0, std::chrono::microseconds(0));
-        }
-        // A contact chatters for up to 20 ms after it makes or breaks: the two
-        // ticks after an edge keep the real 100 ms period, so the chatter
-        // meets at most one probe, as it does on stage.
-        if (realTicksLeft > 0 && n >= 2) {
-            std::this_thread::sleep_until(tickStarts[n - 1] + std::chrono::milliseconds(100));
-            --realTicksLeft;
-        }
-        tickStarts[n] = Clock::now();
-        if (window->Timer1->isActive()) {
-            const bool full = !PortFailed && ComHandle.held() && TicksSinceTurn >= SwitchDelayTicks;
-            ++(full ? fullTicks : countingTicks);
-            fullTick[n] = full;
-            window->Timer1Timer(window->Timer1);
-        } else {
-            ++stoppedTicks;
-        }
-        const Clock::time_point tickEnd = Clock::now();
-        tickEnds[n] = tickEnd;
-        QCoreApplication::sendPostedEvents();
-        while (turnTicks.size() < keys.presses)
-            turnTicks.append(n);
-        const QStringList written = watch.changed();
-        if (!written.isEmpty())
-            writesDuringTicks << QStringLiteral("tick %1: %2").arg(n).arg(written.join(' '));
-
-        if (n % 1'000 == 0)
-            pty->clearSent();
-        if (n == 600)
-            rssAfterFirstMinute = residentKiB();
-        if (n % 36'000 == 0)
-            qInfo("soak: hour %d done after %.1f s, %lld turns, resident memory %ld KiB", n / 36'000, clock.elapsed() / 1000.0,
-                  qlonglong(turnTicks.size()), residentKiB());
-
-        // The gap after tick n: idle gaps cost nothing, gaps with the contact
-        // closed or changing run in real time around the probe's echo.
-        if ((next >= events.size() || events.at(next).tick() != n) && !contactClosed) {
-            pty->discardLine();
-            continue;
-        }
-        while (next < events.size() && events.at(next).tick() == n) {
-            const Event &event = events.at(next++);
-            if (event.offset() < echoWindowMicros(adapterOfPart(part)))
-                std::this_thread::sleep_until(tickEnd + microseconds(event.offset()));
-            else if (!waitForQuietLine())
-                ++stuckLines;
-            switch (event.kind) {
-            case Event::Press:
-                presses[event.press].startTick = n;
-                presses[event.press].part = part;
-                pty->press();
-                realTicksLeft = 2;
-                contactClosed = true;
-                break;
-            case Event::Release:
-                pty->release();
-                realTicksLeft = 2;
-                contactClosed = false;
-                if (!waitForQuietLine())
-                    ++stuckLines;
-                break;
-            case Event::Unplug:
-                pty->unplug();
-                break;
-            case Event::Choose: {
-                echoesOfPart.append(pty->echoes());
-                ++part;
-                firstPressOfPart.append(int(std::count_if(events.begin(), events.begin() + next,
-                                                          [](const Event &e) { return e.kind == Event::Press; })));
-                const QString portName = QStringLiteral("COM") + QLatin1Char(event.digit);
-                auto replacement = std::make_unique<PtySwitch>(adapterOfPart(part));
-                QVERIFY(replacement->isValid());
-                setComDeviceOverride(QHash<QString, QString>{{portName, replacement->devicePath()}});
-                pty = std::move(replacement);
-                QAction *item = window->findChild<QAction *>(event.digit == '1' ? "Com11" : "COM21");
-                QVERIFY(item);
-                item->trigger();
-                writesByItems << watch.changed();
-                settingsAfterItems << readBytes(dir.filePath("cfg.cfg"));
-                break;
-            }
-            }
-        }
-        if (!waitForQuietLine())
-            ++stuckLines;
-    }
-    qInstallMessageHandler(previousHandler);
-    const qint64 elapsedMs = clock.elapsed();
-    const long rssEnd = residentKiB();
-    echoesOfPart.append(pty->echoes());
-
-    // The tick running or last run at `t`; 0 before the first.
-    auto tickAt = [&](Clock::time_point t) {
-        return int(std::upper_bound(tickStarts.begin() + 1, tickStarts.end(), t) - tickStarts.begin()) - 1;
-    };
-    // The full tick that sent a probe the switch read at `t`. The pty may hand
-    // a write over to its other side a little late, after the next tick began.
-    auto sendingTick = [&](Clock::time_point t) {
-        int n = tickAt(t);
-        while (n > 0 && !fullTick[n])
-            --n;
-        return n;
-    };
-    // What each press echoed: the first tick that sent a byte it echoed, the
-    // tick its last echo came back in, whether it began or ended mid-probe,
-    // and whether an echo came back before the tick that sent it had ended.
-    struct Echoed
-    {
-        int firstSentTick = -1;
-        int lastBackTick = -1;
-        bool partProbe = false;
-        bool slowTick = false;
-        bool wholeProbe = false;
-    };
-    QList<Echoed> echoed(pressCount);
-    int unanswered = 0, fastEchoes = 0;
-    for (qsizetype p = 0; p < echoesOfPart.size(); ++p) {
-        QMap<qint64, QList<const PtySwitch::Echo *>> probes;
-        for (const PtySwitch::Echo &echo : echoesOfPart.at(p)) {
-            if (echo.press < 0)
-                continue;
-            probes[echo.position / 5].append(&echo);
-            Echoed &of = echoed[firstPressOfPart.at(p) + echo.press];
-            const int sentTick = sendingTick(echo.sent);
-            if (of.firstSentTick < 0)
-                of.firstSentTick = sentTick;
-            of.lastBackTick = std::max(of.lastBackTick, tickAt(echo.back));
-            of.partProbe |= echo.garbled;
-            if (sentTick >= 1 && echo.back < tickEnds[sentTick]) {
-                of.slowTick = true;
-                ++fastEchoes;
-            }
-        }
-        for (const QList<const PtySwitch::Echo *> &bytes : std::as_const(probes)) {
-            const int press = bytes.first()->press;
-            bool whole = bytes.size() == 5 && bytes.first()->position % 5 == 0 && bytes.first()->byte >= '1' && bytes.first()->byte <= '9';
-            for (qsizetype i = 0; whole && i < bytes.size(); ++i)
-                whole = !bytes.at(i)->garbled && bytes.at(i)->press == press && (i == 0 || bytes.at(i)->byte == '^');
-            Echoed &of = echoed[firstPressOfPart.at(p) + press];
-            if (!whole) {
-                of.partProbe = true;
-                continue;
-            }
-            const int sentTick = sendingTick(bytes.first()->sent);
-            if (sentTick < 1)
-                continue;
-            of.wholeProbe = true;
-            const int echoTick = tickAt(bytes.first()->back);
-            if (!probeAnswered(turnTicks, sentTick, echoTick)) {
-                ++unanswered;
-                const auto answer = std::lower_bound(turnTicks.begin(), turnTicks.end(), sentTick);
-                qWarning("press %d: probe sent in tick %d, echoed in tick %d, not answered; next turn at tick %d, the one before at %d",
-                         firstPressOfPart.at(p) + press, sentTick, echoTick, firstTurnFrom(turnTicks, sentTick),
-                         answer == turnTicks.begin() ? -1 : *(answer - 1));
-            }
-        }
-    }
-
-    // Each turn belongs to the last press begun before it, and must follow
-    // one of its echoes by at most two full ticks.
-    int phantom = 0, lost = 0, partProbe = 0, partProbeTurned = 0, wholeProbe = 0, slowTick = 0, slowTickTurned = 0;
-    int heldGaps = 0, badHeldGaps = 0, probesNeverSent = 0;
-    QList<QList<int>> turnsOfPress(pressCount);
-    for (int turn : std::as_const(turnTicks)) {
-        int press = -1;
-        for (int i = 0; i < pressCount && presses.at(i).startTick <= turn; ++i)
-            press = i;
-        if (press < 0 || echoed.at(press).firstSentTick < 0 || turn < echoed.at(press).firstSentTick
-            || turn > echoed.at(press).lastBackTick + 2) {
-            ++phantom;
-            qWarning("turn at tick %d: no echo of press %d leads to it", turn, press);
-        }
-        else
-            turnsOfPress[press].append(turn);
-    }
-    for (int i = 0; i < pressCount; ++i) {
-        const QList<int> &turns = turnsOfPress.at(i);
-        for (qsizetype t = 1; t < turns.size(); ++t) {
-            // A full tick whose probe never reached the switch (a write the
-            // loaded machine gave up on) leaves nothing to turn on.
-            const int part = presses.at(i).part;
-            int unsent = 0;
-            for (int tick = turns.at(t - 1) + SwitchDelayTicks + 1; tick < turns.at(t); ++tick) {
-                const bool reached = std::any_of(echoesOfPart.at(part).begin(), echoesOfPart.at(part).end(), [&](const PtySwitch::Echo &echo) {
-                    return firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) == tick;
-                });
-                unsent += !reached;
-            }
-            probesNeverSent += unsent;
-            const int gap = turns.at(t) - turns.at(t - 1) - unsent;
-            if (heldGapAllowed(gap, SwitchDelayTicks)) {
-                ++heldGaps;
-            } else {
-                ++badHeldGaps;
-                qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, presses.at(i).part, presses.at(i).startTick,
-                         turns.at(t - 1), turns.at(t));
-                for (const PtySwitch::Echo &echo : echoesOfPart.at(part))
-                    if (firstPressOfPart.at(part) + echo.press == i && sendingTick(echo.sent) > turns.at(t - 1) - 2 && sendingTick(echo.sent) <= turns.at(t))
-                        qWarning("  byte %lld '%c'%s sent in tick %d, back in tick %d (%.2f ms after sending, %.2f ms after the tick's end)",
-                                 echo.position, echo.byte, echo.garbled ? " garbled" : "", sendingTick(echo.sent), tickAt(echo.back),
-                                 std::chrono::duration<double, std::milli>(echo.back - echo.sent).count(),
-                                 std::chrono::duration<double, std::milli>(echo.back - tickEnds[sendingTick(echo.sent)]).count());
-            }
-        }
-        const Echoed &of = echoed.at(i);
-        wholeProbe += of.wholeProbe;
-        lost += of.wholeProbe && turns.isEmpty();
-        if (of.partProbe) {
-            ++partProbe;
-            partProbeTurned += !turns.isEmpty();
-        }
-        if (of.slowTick) {
-            ++slowTick;
-            slowTickTurned += !turns.isEmpty();
-        }
-    }
-
-    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it", noisyTicks, noiseReports, quietReports);
-    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
-          "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
-          "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
-          "the first minute, %ld KiB at the end; %.1f s",
-          GigTicks, fullTicks, countingTicks, stoppedTicks, pressCount, wholeProbe, lost, partProbe, partProbeTurned, slowTick,
-          slowTickTurned, fastEchoes, qlonglong(turnTicks.size()), phantom, unanswered, heldGaps, badHeldGaps, probesNeverSent, rssBeforeWindow,
-          rssAfterFirstMinute, rssEnd, elapsedMs / 1000.0);
-
-    window.reset();
-    CloseComPort();
-    setComDeviceOverride(std::nullopt);
-
-    QCOMPARE(stuckLines, 0);
-    QCOMPARE(noisyTicks, 3 * 600);
-    QCOMPARE(noiseReports, 3);
-    QCOMPARE(quietReports, 3);
-    // Every turn is one first press of the key: an auto-repeat would be a
-    // turn the switch never asked for.
-    QCOMPARE(keys.repeats, 0);
-    QVERIFY(pressCount >= 200);
-    QCOMPARE(phantom, 0);
-    QCOMPARE(lost, 0);
-    QCOMPARE(unanswered, 0);
-    QCOMPARE(badHeldGaps, 0);
-    QVERIFY(heldGaps > 0);
-    QVERIFY(wholeProbe >= pressCount / 2);
-    QCOMPARE(recorder.texts(), (QStringList{"Reading Error on COM1", "Reading Error on COM2"}));
-    // The port items are the only writers: each rewrote cfg.cfg with its
-    // digit, through a temporary name that is gone afterwards.
-    QCOMPARE(writesDuringTicks, QStringList());
-    QCOMPARE(writesByItems.size(), 2);
-    for (const QStringList &names : std::as_const(writesByItems)) {
-        QVERIFY(names.contains("cfg.cfg"));
-        for (const QString &name : names)
-            QVERIFY2(name == "cfg.cfg" || !QFile::exists(dir.filePath(name)), qPrintable(name));
-    }
-    QCOMPARE(settingsAfterItems, (QList<QByteArray>{"2\r\n3\r\n0\r\n", "1\r\n3\r\n0\r\n"}));
-    QMap<QString, QByteArray> expected = before;
-    expected["cfg.cfg"] = "1\r\n3\r\n0\r\n";
-    QCOMPARE(folderContents(dir.path()), expected);
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed memory back on purpose; leaks are its own
-    // report there.
-    QVERIFY2(rssEnd - rssAfterFirstMinute < 16 * 1024, qPrintable(QString::number(rssEnd - rssAfterFirstMinute)));
-#endif
+    Gig gig(Seed);
+    gig.setStage();
+    if (QTest::currentTestFailed())
+        return;
+    gig.play();
+    if (QTest::currentTestFailed())
+        return;
+    gig.traceEchoes();
+    gig.judgeTurns();
+    gig.report();
+    gig.strikeStage();
+    gig.checkTurns();
+    if (QTest::currentTestFailed())
+        return;
+    gig.checkFiles();
+    if (QTest::currentTestFailed())
+        return;
+    gig.checkMemory();
 }
 
 QTEST_MAIN(TestSoak)

@@ -129,7 +129,7 @@ public:
     explicit ScriptedDevice(ScriptedLine &line) : line_(line) {}
     bool open(const QString &) override { return true; }
     void setReadTimeout(int) override {}
-    void applyLineSettings(const SerialLineSettings &) override {}
+    bool applyLineSettings(const SerialLineSettings &) override { return true; }
     SerialReadResult readByte(unsigned char &byte) override;
     // Bytes already handed to the adapter go out whatever the program does.
     void purgeTransmit() override {}
