@@ -20,6 +20,7 @@
 #include "support/pty_switch.h"
 #include "support/scripted_key.h"
 #include "support/scripted_line.h"
+#include "support/scripted_stage.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -341,13 +342,8 @@ void tickBy(Rule rule, PeerState &state, PageTurnKey &key)
 PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
 {
     constexpr int Delay = 10;
-    ScriptedLine line(timing, 20261216);
-    FakeTickTimer timer;
-    ScriptedKey key(line);
-    resetProgramState();
-    setSerialDeviceFactory([&line] { return std::make_unique<ScriptedDevice>(line); });
-    setComDeviceOverride(QHash<QString, QString>{{"COM1", "scripted"}});
-    setLinkTimer(&timer);
+    ScriptedStage stage(timing, 20261216);
+    ScriptedLine &line = stage.line;
     QRandomGenerator random(7);
     const ScriptedLine::Micros end = scriptRandomPresses(line, random, 2'000, 2'000'000);
     PageTurnStartUp();
@@ -356,13 +352,9 @@ PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
     const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
     for (int n = 1; n <= lastTick; ++n) {
         line.startTick(n);
-        tickBy(rule, peer, key);
+        tickBy(rule, peer, stage.key);
     }
-    CloseComPort();
-    setLinkTimer(nullptr);
-    setSerialDeviceFactory({});
-    setComDeviceOverride(std::nullopt);
-    return judgePresses(line, key.turns, Delay);
+    return judgePresses(line, stage.key.turns, Delay);
 }
 
 void benchScripted()
@@ -420,25 +412,15 @@ void benchFaultyLines()
                 timing.firstByte = firstByte;
                 timing.noiseEvery = 10'000;
                 timing.noiseByte = faulty.byte;
-                ScriptedLine line(timing, 20261216);
-                FakeTickTimer timer;
-                ScriptedKey key(line);
-                resetProgramState();
-                setSerialDeviceFactory([&line] { return std::make_unique<ScriptedDevice>(line); });
-                setComDeviceOverride(QHash<QString, QString>{{"COM1", "scripted"}});
-                setLinkTimer(&timer);
+                ScriptedStage stage(timing, 20261216);
                 PageTurnStartUp();
                 setSwitchDelaySeconds(1);
                 PeerState peer;
                 for (int n = 1; n <= Minutes * 600; ++n) {
-                    line.startTick(n);
-                    tickBy(rule, peer, key);
+                    stage.line.startTick(n);
+                    tickBy(rule, peer, stage.key);
                 }
-                CloseComPort();
-                setLinkTimer(nullptr);
-                setSerialDeviceFactory({});
-                setComDeviceOverride(std::nullopt);
-                perMinute[int(rule)] = double(key.turns.size()) / Minutes;
+                perMinute[int(rule)] = double(stage.key.turns.size()) / Minutes;
             }
             std::printf("| %s | %.1f ms | %.2f | %.2f | %.2f |\n", faulty.name, firstByte / 1000.0, perMinute[0], perMinute[1], perMinute[2]);
         }

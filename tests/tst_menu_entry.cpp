@@ -59,16 +59,6 @@ void answerOpenDialog(TForm1 &window, const QString &path, DialogSeen *seen)
     });
 }
 
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 } // namespace
 
 class MenuEntryTest : public QObject

@@ -9,6 +9,7 @@
 #include "support/pty_switch.h"
 #include "support/scripted_key.h"
 #include "support/scripted_line.h"
+#include "support/scripted_stage.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -30,23 +31,10 @@ using Micros = ScriptedLine::Micros;
 
 // Program state, the scripted line and the window's timer and key, run tick
 // by tick from the start-up step.
-class Simulation
+class Simulation : public ScriptedStage
 {
 public:
-    explicit Simulation(ScriptedLine::Timing timing, quint32 seed = 1) : line(timing, seed), key(line)
-    {
-        resetProgramState();
-        setSerialDeviceFactory([this] { return std::make_unique<ScriptedDevice>(line); });
-        setComDeviceOverride(QHash<QString, QString>{{"COM1", "scripted"}});
-        setLinkTimer(&timer);
-    }
-    ~Simulation()
-    {
-        CloseComPort();
-        setLinkTimer(nullptr);
-        setSerialDeviceFactory({});
-        setComDeviceOverride(std::nullopt);
-    }
+    explicit Simulation(ScriptedLine::Timing timing, quint32 seed = 1) : ScriptedStage(timing, seed) {}
     // The start-up step, `at` after the timer was armed: a slow start-up
     // sends the start-up probe just before the first tick.
     void startUp(Micros at = 0)
@@ -70,9 +58,6 @@ public:
         return '-';
     }
 
-    ScriptedLine line;
-    FakeTickTimer timer;
-    ScriptedKey key;
     MessageRecorder messages;
 };
 

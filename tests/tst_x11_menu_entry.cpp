@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -37,13 +36,10 @@ QStringList menuEntryArguments()
     return exec;
 }
 
-QStringList filesBelow(const QString &folder)
+// The files below `folder` the program wrote.
+QStringList programFilesBelow(const QString &folder)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
+    QStringList files = filesBelow(folder);
     // Qt's file dialog keeps its own state (view, sidebar) there.
     files.removeAll(".config/QtProject.conf");
     files.removeAll("QtProject.conf");
@@ -235,12 +231,12 @@ void X11MenuEntryTest::firstStartKeepsItsFiles()
         expectedHome << QDir(home.path()).relativeFilePath(folder + "/cfg.cfg")
                      << QDir(home.path()).relativeFilePath(folder + "/songlist.ini");
     expectedHome.sort();
-    QCOMPARE(filesBelow(home.path()), expectedHome);
+    QCOMPARE(programFilesBelow(home.path()), expectedHome);
     if (folder.startsWith(config.path()))
-        QCOMPARE(filesBelow(config.path()), QStringList({"chordlamp/cfg.cfg", "chordlamp/songlist.ini"}));
+        QCOMPARE(programFilesBelow(config.path()), QStringList({"chordlamp/cfg.cfg", "chordlamp/songlist.ini"}));
     else
-        QCOMPARE(filesBelow(config.path()), QStringList());
-    QCOMPARE(filesBelow(gig.path()), fromMenu ? QStringList() : QStringList({"cfg.cfg", "song.txt", "songlist.ini"}));
+        QCOMPARE(programFilesBelow(config.path()), QStringList());
+    QCOMPARE(programFilesBelow(gig.path()), fromMenu ? QStringList() : QStringList({"cfg.cfg", "song.txt", "songlist.ini"}));
 }
 
 QTEST_MAIN(X11MenuEntryTest)

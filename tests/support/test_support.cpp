@@ -3,6 +3,7 @@
 #include "app/module_init.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 TempWorkDir::TempWorkDir() : previous_(QDir::currentPath())
@@ -56,4 +57,14 @@ QByteArray readBytes(const QString &path)
 void resetProgramState()
 {
     initializeModule();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }

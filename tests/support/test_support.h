@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A private temporary folder made the current directory for the life of the
@@ -42,6 +43,10 @@ public:
 bool writeBytes(const QString &path, const QByteArray &bytes);
 // The whole content of a file; a null array when it cannot be read.
 QByteArray readBytes(const QString &path);
+
+// Every file below `folder`, hidden ones included, as sorted paths relative
+// to it.
+QStringList filesBelow(const QString &folder);
 
 // Resets the program's module state to its start values through the same
 // resets start-up runs.
