@@ -1,16 +1,37 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs the whole test suite headless
-# (X11 tests on a virtual display). Exits non-zero on any failure.
+# (X11 tests each on a virtual display of their own). Exits non-zero on any
+# failure.
 set -eu
 chordlamp_root=$(cd "$(dirname "$0")" && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build"
-chordlamp_setup "$build" $chordlamp_test_packages
+# clang 14 and its sanitizer runtime build the fuzzing harnesses.
+chordlamp_setup "$build" $chordlamp_test_packages clang-14 libclang-rt-14-dev
+
+# While the Release suite runs (much of it waits on timers and serial
+# lines), the sanitizer build and the fuzzing harnesses compile at the lowest
+# priority, so they never hold up a test.
+background_log="$build/background-builds.log"
+(
+    nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only &&
+        nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only
+) > "$background_log" 2>&1 &
+background=$!
+
+status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+if ! wait "$background"; then
+    cat "$background_log" >&2
+    echo "test.sh: the sanitizer or fuzzing build failed" >&2
+    exit 1
+fi
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (the four-hour soak, already run above, is left out here for time).
-"$chordlamp_root/scripts/sanitize.sh" -LE soak
+"$chordlamp_root/scripts/sanitize.sh" --no-build -LE soak || status=1
 # A short run of every fuzzing harness (the readers of lyric, settings and
-# library files) with AddressSanitizer and UndefinedBehaviorSanitizer.
-"$chordlamp_root/scripts/fuzz.sh" 60
+# library files, the RTF writer) with AddressSanitizer and
+# UndefinedBehaviorSanitizer, side by side.
+"$chordlamp_root/scripts/fuzz.sh" 60 || status=1
+exit "$status"

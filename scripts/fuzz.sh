@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer harness (fuzz/fuzz_*.cpp) with clang 14 in build-fuzz
-# and runs each for the given number of seconds (default 60) on a scratch
-# copy of its seed corpus fuzz/corpus/<name without "fuzz_">/. Exits non-zero
-# when a harness crashes, leaks, times out or fails to build; the failing
-# input is kept and its path printed.
+# and runs them side by side, each for the given number of seconds (default
+# 60) on a scratch copy of its seed corpus fuzz/corpus/<name without "fuzz_">/.
+# Exits non-zero when a harness crashes, leaks, times out or fails to build;
+# the failing input is kept and its path printed.
 #
 #   scripts/fuzz.sh [seconds]
+#   scripts/fuzz.sh --build-only      (builds the harnesses, runs none)
 #
 # Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (build
 # jobs, default 2), FUZZ_ARGS (extra libFuzzer arguments). The long run:
 #   FUZZ_ARGS="-runs=10000000 -max_len=2048" scripts/fuzz.sh 6000
 set -euo pipefail
 
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then
+    build_only=1
+    shift
+fi
 seconds="${1:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
     echo "usage: $0 [seconds]" >&2
@@ -46,12 +52,17 @@ if ((${#harnesses[@]} == 0)); then
     exit 1
 fi
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" \
     -DCHORDLAMP_FUZZ=ON -DCHORDLAMP_TESTS=OFF -DCHORDLAMP_BENCH=OFF >/dev/null
 ninja -C "$build" -j"$jobs" "${harnesses[@]}"
+((build_only)) && exit 0
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/chordlamp-fuzz.XXXXXX")"
-failed=()
+# Every harness runs for the whole time, all at once; each one's output goes
+# to a log of its own, printed when all have ended.
+pids=()
 for harness in "${harnesses[@]}"; do
     name="${harness#fuzz_}"
     corpus="$scratch/corpus/$name"
@@ -61,14 +72,22 @@ for harness in "${harnesses[@]}"; do
     fi
     echo "== $harness: ${seconds}s on a copy of fuzz/corpus/$name"
     # libFuzzer writes crash files into its current folder unless told.
-    if (cd "$scratch" && QT_QPA_PLATFORM=offscreen \
+    (cd "$scratch" && QT_QPA_PLATFORM=offscreen \
         ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10:max_malloc_fill_size=0}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        "$build/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        exec "$build/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$scratch/artifacts/$harness/" \
-            ${FUZZ_ARGS:-} "$corpus"); then
+            ${FUZZ_ARGS:-} "$corpus") > "$scratch/$harness.log" 2>&1 &
+    pids+=("$!")
+done
+failed=()
+for i in "${!harnesses[@]}"; do
+    harness="${harnesses[$i]}"
+    if wait "${pids[$i]}"; then
+        tail -n 20 "$scratch/$harness.log"
         echo "== $harness: no failure"
     else
+        cat "$scratch/$harness.log" >&2
         echo "== $harness: FAILED; inputs kept in $scratch/artifacts/$harness/" >&2
         failed+=("$harness")
     fi

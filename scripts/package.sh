@@ -14,22 +14,9 @@ build=$(cd "$build" && pwd)
 
 chordlamp_install_missing $chordlamp_build_packages $chordlamp_package_packages
 
-# Debian's hardening flags, all of them (bind-now included). No debug
-# information: the package ships the program stripped.
 cd "$chordlamp_root"
-DEB_BUILD_MAINT_OPTIONS=hardening=+all
-DEB_CXXFLAGS_MAINT_STRIP=-g
-export DEB_BUILD_MAINT_OPTIONS DEB_CXXFLAGS_MAINT_STRIP
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-
-launcher=""
-if command -v ccache >/dev/null 2>&1; then
-    launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-fi
-cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCHORDLAMP_TESTS=OFF -DCHORDLAMP_BENCH=OFF -DCHORDLAMP_FUZZ=OFF -DCHORDLAMP_SANITIZE=OFF \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" $launcher >/dev/null
+chordlamp_configure_release "$build" \
+    -DCHORDLAMP_TESTS=OFF -DCHORDLAMP_BENCH=OFF -DCHORDLAMP_FUZZ=OFF -DCHORDLAMP_SANITIZE=OFF
 cmake --build "$build" -j "$(nproc)"
 
 rm -f "$build"/chordlamp_*.deb

@@ -4,15 +4,30 @@
 # (X11 tests on a virtual display). Exits non-zero on any failure, memory
 # error, leak or undefined behaviour. Arguments go to ctest, e.g.
 #   scripts/sanitize.sh -LE soak     (everything but the four-hour soak)
+# A first argument --build-only stops after the build; --no-build runs the
+# tests of the build already made (the test command builds while the
+# Release suite runs, then tests).
 set -eu
 chordlamp_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build-asan"
 
-chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages
-cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCHORDLAMP_SANITIZE=ON -DCHORDLAMP_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+step=all
+case "${1:-}" in
+--build-only) step=build; shift ;;
+--no-build) step=test; shift ;;
+esac
+
+if [ "$step" != test ]; then
+    chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages
+    # -O1 with line tables only: the reports keep their files and lines, and
+    # the build takes far less than at -O2 with full debug information.
+    cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $(chordlamp_launcher) \
+        -DCHORDLAMP_SANITIZE=ON -DCHORDLAMP_BENCH=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+fi
+[ "$step" = build ] && exit 0
 
 # Every process a test starts (the program itself included) inherits these.
 # Only the Wayland client library's blocks left at exit are suppressed

@@ -2,9 +2,10 @@
 # missing (with sudo when not root) and builds the project in Release.
 #   chordlamp_setup <build-dir> [extra packages...]
 
-# What building the program takes, and what making its Debian package adds
-# (dpkg-buildflags and dpkg-shlibdeps; `file`, which CPack needs for the latter).
-chordlamp_build_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev"
+# What building the program takes (dpkg-buildflags gives every build Debian's
+# hardening flags; ccache makes a second build take seconds), and what making
+# its Debian package adds (dpkg-shlibdeps; `file`, which CPack needs for it).
+chordlamp_build_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libxtst-dev libxss-dev dpkg-dev ccache"
 chordlamp_package_packages="dpkg-dev file"
 chordlamp_packages="$chordlamp_build_packages xvfb xauth fonts-liberation dbus-daemon"
 
@@ -30,10 +31,33 @@ chordlamp_install_missing() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
+# Configures a Release build in <build-dir> as the Debian package is built:
+# Debian's hardening flags, all of them (bind-now included), and no debug
+# information, since the package ships the program stripped. The test suite
+# packages the program from this very build. Further arguments go to cmake.
+#   chordlamp_configure_release <build-dir> [cmake arguments...]
+chordlamp_configure_release() {
+    build_dir="$1"
+    shift
+    cxxflags=$(cd "$chordlamp_root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g \
+        sh -c 'echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"')
+    ldflags=$(cd "$chordlamp_root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+    cmake -S "$chordlamp_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        $(chordlamp_launcher) "$@" >/dev/null
+}
+
+# The compiler launcher argument for cmake: ccache when it is installed.
+chordlamp_launcher() {
+    if command -v ccache >/dev/null 2>&1; then
+        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    fi
+}
+
 chordlamp_setup() {
     build_dir="$1"
     shift
     chordlamp_install_missing $chordlamp_packages "$@"
-    cmake -S "$chordlamp_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    chordlamp_configure_release "$build_dir"
     cmake --build "$build_dir" -j "$(nproc)"
 }
