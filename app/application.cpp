@@ -2,6 +2,7 @@
 
 #include "app/module_init.h"
 #include "app/failure_guard.h"
+#include "platform/screen_awake.h"
 #include "platform/session_end.h"
 #include "store/base_dir.h"
 #include "ui/lyrics_pane.h"
@@ -44,7 +45,9 @@ int runChordlamp(int argc, char **argv)
     if (window) {
         window->show();
         window->RichEdit1->setFocus();
+        keepScreenAwake();
         guarded([&] { QApplication::exec(); });
+        releaseScreenAwake();
     }
     window.reset();
     finalizeModule();

@@ -13,7 +13,7 @@
 #include "footswitch/page_turn.h"
 #include "footswitch/page_turn_testing.h"
 #include "footswitch/serial_link.h"
-#include "platform/key_injection.h"
+#include "ui/page_turn_route.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
 #include "support/fake_tick_timer.h"
@@ -48,6 +48,7 @@ class NoKey final : public PageTurnKey
 {
 public:
     void pressPageDown() override { ++turns; }
+    void pressPageUp() override { ++turns; }
     int turns = 0;
 };
 
@@ -216,17 +217,20 @@ void benchKey()
     while (settle.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    const Spread injected = spreadOf(timeKeyToRepaint(window, [] { injectPageDownKey(); }, 100));
-    const bool xtest = lastPageDownWentThroughXTest();
+    // The foot switch's turn as the tick hands it over: through the window's
+    // route, which sends it straight to the pane while the window is active.
+    auto &route = static_cast<PageTurnRoute &>(window.pageTurns());
+    const Spread injected = spreadOf(timeKeyToRepaint(window, [&] { route.pressPageDown(); }, 100));
+    const bool xtest = route.lastWentThroughXTest();
     const Spread direct = spreadOf(timeKeyToRepaint(window, [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
         QCoreApplication::sendEvent(window.RichEdit1, &press);
         QCoreApplication::sendEvent(window.RichEdit1, &release);
     }, 100));
-    std::printf("injected key (%s) to scrolled repaint: median %.3f ms, p99 %.3f ms\n", xtest ? "XTest" : "focus widget",
-                injected.median, injected.p99);
-    std::printf("key event handed to the pane to scrolled repaint: median %.3f ms, p99 %.3f ms (injected/direct %.2fx)\n",
+    std::printf("foot switch's turn (%s) to scrolled repaint: median %.3f ms, p99 %.3f ms\n",
+                xtest ? "XTest, window not active" : "sent to the pane, window active", injected.median, injected.p99);
+    std::printf("key event handed to the pane to scrolled repaint: median %.3f ms, p99 %.3f ms (turn/direct %.2fx)\n",
                 direct.median, direct.p99, direct.median > 0 ? injected.median / direct.median : 0.0);
     window.close();
     setComDeviceOverride(std::nullopt);
@@ -568,7 +572,7 @@ void benchPressToRepaint(std::chrono::microseconds firstByte, int presses, std::
     std::printf("switch closed to scrolled repaint, first echo byte %.1f ms (%s, %zu presses, %d echoes back before the end read "
                 "of the probe's own tick gave up, %d without a turn): median %.1f ms, p99 %.1f ms; floor median %.1f ms, p99 %.1f ms; above the "
                 "floor per press: median %.1f ms, p99 %.1f ms\n",
-                firstByte.count() / 1000.0, lastPageDownWentThroughXTest() ? "XTest" : "focus widget", measured.size(), endReads,
+                firstByte.count() / 1000.0, static_cast<PageTurnRoute &>(window.pageTurns()).lastWentThroughXTest() ? "XTest, window not active" : "sent to the pane, window active", measured.size(), endReads,
                 missing, got.median, got.p99, floor.median, floor.p99, over.median, over.p99);
     window.close();
     CloseComPort();

@@ -18,13 +18,15 @@ extern const unsigned char &PreviousEcho;
 // True when the last tick that got past the port checks was a counting tick.
 extern const bool &LastTickCounted;
 
-// What a page turn needs of the window: the page-turn key.
+// What a page turn needs of the window: the page-turn keys.
 class PageTurnKey
 {
 public:
     virtual ~PageTurnKey() = default;
-    // Delivers one Page Down press and its release to the focused window.
+    // Turns one page forward: a Page Down press and its release.
     virtual void pressPageDown() = 0;
+    // Turns one page back: a Page Up press and its release.
+    virtual void pressPageUp() = 0;
 };
 
 // Sets the switch delay: ten ticks for each second, 1 to 5 seconds.

@@ -4,46 +4,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
 
 namespace {
 
-bool wentThroughXTest = false;
-
-// The application's main window: its visible main window, else its first
-// visible plain top-level window.
-QWidget *mainWindow()
+Qt::Key qtKey(PageKey key)
 {
-    QWidget *fallback = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->windowType() != Qt::Window)
-            continue;
-        if (qobject_cast<QMainWindow *>(widget))
-            return widget;
-        if (!fallback)
-            fallback = widget;
-    }
-    return fallback;
-}
-
-// Without XTest the key can only reach this application's own windows. When
-// none of them is active (a Wayland compositor never lets a program press
-// keys in another program's window), the main window's focused control still
-// gets it, so the page turns whichever window has the keyboard.
-QWidget *pageDownTarget()
-{
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    QWidget *window = mainWindow();
-    if (!window)
-        return nullptr;
-    if (QWidget *focus = window->focusWidget())
-        return focus;
-    return window;
+    return key == PageKey::Down ? Qt::Key_PageDown : Qt::Key_PageUp;
 }
 
 } // namespace
@@ -52,16 +20,17 @@ QWidget *pageDownTarget()
 // typing: it must not ask for an on-screen keyboard, which a text control
 // does on every key release (and which crashes Qt's Wayland input context on
 // a compositor without a seat).
-void sendPageDownTo(QWidget *target)
+void sendPageKeyTo(QWidget *target, PageKey key)
 {
     if (!target)
         return;
     QPointer<QWidget> alive(target);
+    const Qt::Key code = qtKey(key);
     QMetaObject::invokeMethod(
         target,
-        [alive] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+        [alive, code] {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
             QCoreApplication::sendEvent(alive, &press);
             if (!alive)
                 return;
@@ -73,14 +42,7 @@ void sendPageDownTo(QWidget *target)
         Qt::QueuedConnection);
 }
 
-void injectPageDownKey()
+bool injectPageKeyThroughXTest(PageKey key)
 {
-    wentThroughXTest = injectPageDownThroughXTest();
-    if (!wentThroughXTest)
-        sendPageDownTo(pageDownTarget());
-}
-
-bool lastPageDownWentThroughXTest()
-{
-    return wentThroughXTest;
+    return key == PageKey::Down ? injectPageDownThroughXTest() : injectPageUpThroughXTest();
 }

@@ -2,19 +2,17 @@
 
 class QWidget;
 
-// Delivers one Page Down press and its release as user input: through XTest
-// into the X server's input when the application runs on an X display (it
-// reaches whatever has the focus, a dialog included), else to the
-// application's focus widget; when no window of the application is active
-// (another program's window has the keyboard, or the compositor gives no
-// window the keyboard), to the main window's focused control. The key never
-// stays down.
-void injectPageDownKey();
+// The two page-turn keys.
+enum class PageKey { Down, Up };
 
-// Delivers one Page Down press and its release to this widget alone, from
-// the event loop, whether or not it has the keyboard focus; the focus stays
-// where it is.
-void sendPageDownTo(QWidget *target);
+// Presses and releases the page key with XTest into the X server's input, as
+// a real keyboard would: it reaches whatever window has the keyboard, another
+// program's included, and counts as the user's input there. False, with
+// nothing sent, where the application is not on an X display with XTest.
+// The key never stays down.
+bool injectPageKeyThroughXTest(PageKey key);
 
-// True when the last injectPageDownKey() went through XTest.
-bool lastPageDownWentThroughXTest();
+// Delivers one press and release of the page key to this widget alone, from
+// the event loop, whether or not it has the keyboard focus and whichever
+// window of the application is active; the focus stays where it is.
+void sendPageKeyTo(QWidget *target, PageKey key);

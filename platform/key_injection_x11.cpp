@@ -31,3 +31,8 @@ bool injectPageDownThroughXTest()
 {
     return clickKeyThroughXTest(XK_Next);
 }
+
+bool injectPageUpThroughXTest()
+{
+    return clickKeyThroughXTest(XK_Prior);
+}

@@ -8,3 +8,5 @@ bool clickKeyThroughXTest(unsigned long keysym);
 
 // Presses and releases Page Down with XTest, as clickKeyThroughXTest does.
 bool injectPageDownThroughXTest();
+// Presses and releases Page Up with XTest, as clickKeyThroughXTest does.
+bool injectPageUpThroughXTest();

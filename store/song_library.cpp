@@ -67,6 +67,26 @@ LyricForm loadChosenSong(int index, QTextDocument *lyrics)
     return loadLyricFile(songList.at(index), lyrics);
 }
 
+void moveLibrarySong(int from, int to)
+{
+    if (from < 0 || from >= songList.size() || to < 0 || to >= songList.size() || from == to)
+        return;
+    LineList moved = songList;
+    moved.move(from, to);
+    writeLineList(libraryFilePath(), moved);
+    songList = moved;
+}
+
+void removeLibrarySong(int index)
+{
+    if (index < 0 || index >= songList.size())
+        return;
+    LineList rest = songList;
+    rest.removeAt(index);
+    writeLineList(libraryFilePath(), rest);
+    songList = rest;
+}
+
 void resetSongLibrary()
 {
     songList.clear();

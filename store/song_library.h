@@ -58,5 +58,14 @@ void rememberChosenSong(int index);
 // entry.
 LyricForm loadChosenSong(int index, QTextDocument *lyrics);
 
+// Moves the library's entry at `from` to `to` (both entries of SongList) and
+// rewrites songlist.ini at once, atomically. When the file cannot be
+// written the library stays as it was. Throws the failures of writeLineList.
+void moveLibrarySong(int from, int to);
+// Takes the entry at index out of SongList and rewrites songlist.ini at
+// once, atomically; the lyric file itself stays where it is. When the file
+// cannot be written the library stays as it was. Throws the failures of
+// writeLineList.
+void removeLibrarySong(int index);
 // Empties SongList, as at start-up.
 void resetSongLibrary();

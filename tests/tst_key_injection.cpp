@@ -10,23 +10,26 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-// Without an X display the page-turn key goes to the application: one press
-// and one release, and the pane scrolls one page.
+// A page key sent to one control: one press and one release reach it,
+// whichever window is active, and the pane scrolls one page either way.
 class TestKeyInjection : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void focusedControlGetsPressAndRelease_data()
+    void targetGetsPressAndRelease_data()
     {
         QTest::addColumn<bool>("windowActive");
-        QTest::newRow("nominal: window active, its focus widget") << true;
-        QTest::newRow("robustness: no window active, the main window's focused control") << false;
+        QTest::addColumn<bool>("down");
+        QTest::newRow("nominal: Page Down, the pane's window active") << true << true;
+        QTest::newRow("nominal: Page Up, the pane's window active") << true << false;
+        QTest::newRow("robustness: Page Down, another window of the program active") << false << true;
     }
 
-    void focusedControlGetsPressAndRelease()
+    void targetGetsPressAndRelease()
     {
         QFETCH(bool, windowActive);
+        QFETCH(bool, down);
 
         QMainWindow window;
         auto *central = new QWidget;
@@ -47,30 +50,26 @@ private slots:
         window.show();
         other.show();
         window.activateWindow();
-        pane->setFocus();
+        selector->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(pane->hasFocus());
         if (!windowActive) {
-            QApplication::setActiveWindow(nullptr);
-            QTRY_VERIFY(!QApplication::activeWindow());
-            QCOMPARE(window.focusWidget(), pane);
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
         }
+        const int start = down ? 0 : pane->verticalScrollBar()->maximum();
+        pane->verticalScrollBar()->setValue(start);
 
-        PageDownCounter counter;
+        PageDownCounter counter(down ? Qt::Key_PageDown : Qt::Key_PageUp);
         pane->installEventFilter(&counter);
+        QWidget *focus = QApplication::focusWidget();
 
-        injectPageDownKey();
-        QVERIFY(!lastPageDownWentThroughXTest());
+        sendPageKeyTo(pane, down ? PageKey::Down : PageKey::Up);
         QTRY_COMPARE(counter.releases, 1);
         QCOMPARE(counter.presses, 1);
         QCOMPARE(counter.repeats, 0);
-        const int onePage = pane->verticalScrollBar()->value();
-        QVERIFY(onePage > 0);
-        injectPageDownKey();
-        QTRY_COMPARE(counter.releases, 2);
-        QCOMPARE(counter.presses, 2);
-        QCOMPARE(counter.repeats, 0);
-        QVERIFY(pane->verticalScrollBar()->value() > onePage);
+        QVERIFY(pane->verticalScrollBar()->value() != start);
+        // The focus stays where the player left it.
+        QCOMPARE(QApplication::focusWidget(), focus);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
+#include "ui/page_turn_route.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -185,7 +186,7 @@ private slots:
         pty_->press();
         QTRY_COMPARE(keys.presses, 1);
         pty_->release();
-        QVERIFY(!lastPageDownWentThroughXTest());
+        QVERIFY(!static_cast<PageTurnRoute &>(window_->pageTurns()).lastWentThroughXTest());
         QTRY_COMPARE(keys.releases, 1);
         const int turned = bar->value();
         QVERIFY(turned > 0);

@@ -8,9 +8,12 @@
 #include "ui/handler_guard.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
+#include "ui/set_cue.h"
 #include "ui/song_selector.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 #include <QTextDocument>
 
 namespace {
@@ -57,6 +60,43 @@ void TForm1::ComboBox1Click(QObject *)
     ShowSong([index](QTextDocument *lyrics) { return loadChosenSong(index, lyrics); });
 }
 
+void TForm1::moveShownSong(int step)
+{
+    // The pane and the player's focus stay where they are, also when the
+    // library cannot be written.
+    auto focusPane = qScopeGuard([this] { RichEdit1->setFocus(); });
+    const int from = ComboBox1->currentIndex();
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= ComboBox1->count())
+        return;
+    moveLibrarySong(from, to);
+    ComboBox1->replaceItems(SongList);
+    ComboBox1->selectIndex(to);
+    // The song shown keeps its text field and its place in cfg.cfg.
+    rememberChosenSong(to);
+}
+
+void TForm1::removeShownSong()
+{
+    auto focusPane = qScopeGuard([this] { RichEdit1->setFocus(); });
+    const int removed = ComboBox1->currentIndex();
+    if (removed < 0)
+        return;
+    removeLibrarySong(removed);
+    ComboBox1->replaceItems(SongList);
+    setCue_->hide();
+    if (SongList.isEmpty()) {
+        // No song left to show: the pane is emptied and Save writes nothing.
+        RichEdit1->document()->clear();
+        RichEdit1->document()->clearUndoRedoStacks();
+        paneForm_.setNothingRead(RichEdit1->document());
+        unsavedEdits_ = false;
+        return;
+    }
+    // The next song takes its place, or the one before when it was the last.
+    chooseSong(std::min(removed, int(SongList.size()) - 1));
+}
+
 void TForm1::ShowSong(const std::function<LyricForm(QTextDocument *)> &load)
 {
     // A song that could not be read leaves the pane holding no song: Save
@@ -64,11 +104,13 @@ void TForm1::ShowSong(const std::function<LyricForm(QTextDocument *)> &load)
     auto nothingRead = qScopeGuard([this] {
         RichEdit1->document()->clearUndoRedoStacks();
         paneForm_.setNothingRead(RichEdit1->document());
+        unsavedEdits_ = false;
     });
     const LyricForm form = load(RichEdit1->document());
     nothingRead.dismiss();
     RichEdit1->adoptOwnSizes();
     paneForm_.set(RichEdit1->document(), form);
+    unsavedEdits_ = false;
     RichEdit1->showFromStart();
 }
 
@@ -83,6 +125,7 @@ void TForm1::Save1Click(QObject *)
     // width or the Font dialog scaled them to.
     const QByteArray path = ComboBox1->textPath();
     RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, paneForm_.form()); });
+    unsavedEdits_ = false;
 }
 
 // Loads songlist.ini into SongList and the selector, when the file exists.

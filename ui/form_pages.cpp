@@ -25,6 +25,7 @@ void TForm1::MarkProgramPage()
     // as the player's text, which Save would then write over the song.
     RichEdit1->document()->clearUndoRedoStacks();
     paneForm_.set(RichEdit1->document(), {LyricForm::ProgramPage, TextEncoding::Utf8});
+    unsavedEdits_ = false;
 }
 
 void TForm1::Help1Click(QObject *)

@@ -2,11 +2,9 @@
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
-#include "platform/key_injection.h"
 #include "store/settings.h"
 #include "ui/lyrics_pane.h"
-
-#include <QApplication>
+#include "ui/page_turn_route.h"
 
 #include <QTimer>
 
@@ -26,27 +24,6 @@ public:
 
 private:
     QTimer *timer_;
-};
-
-// The page-turn key. While Chordlamp's window is the active one it goes to
-// the lyrics pane, whichever control has the focus: in the song selector a
-// Page Down would choose another song mid-song. The focus stays where it is.
-// While another window is active (another program's, or one of Chordlamp's
-// dialogs) it is injected as user input and goes where the keyboard goes.
-class InjectedKey final : public PageTurnKey
-{
-public:
-    explicit InjectedKey(TForm1 *window) : window_(window) {}
-    void pressPageDown() override
-    {
-        if (QApplication::activeWindow() == window_)
-            sendPageDownTo(window_->RichEdit1);
-        else
-            injectPageDownKey();
-    }
-
-private:
-    TForm1 *window_;
 };
 
 void choosePort(char digit)
@@ -100,7 +77,7 @@ void TForm1::FormClose(QObject *)
 void TForm1::AttachFootSwitch()
 {
     linkTimer_ = std::make_unique<WindowTimer>(Timer1);
-    pageTurnKey_ = std::make_unique<InjectedKey>(this);
+    pageTurnKey_ = std::make_unique<PageTurnRoute>(RichEdit1);
     setLinkTimer(linkTimer_.get());
 }
 

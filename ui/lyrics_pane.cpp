@@ -1,6 +1,7 @@
 #include "ui/lyrics_pane.h"
 
 #include "ui/handler_guard.h"
+#include "ui/stage_clock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -532,8 +533,10 @@ void LyricsPane::showFromStart()
 void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
+    freshPress_ = !event->isAutoRepeat();
     if (onKeyDown)
         runHandler([&] { onKeyDown(key, event->modifiers()); });
+    freshPress_ = true;
     // Qt's own Page Down scrolls by the pane's height in pixels and cuts the
     // line at the seam in half; the pane turns pages by whole lines instead.
     const bool downPage = event->matches(QKeySequence::MoveToNextPage);
@@ -542,13 +545,20 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
     const bool selectUp = event->matches(QKeySequence::SelectPreviousPage);
     if (downPage || upPage || selectDown || selectUp) {
         event->accept();
-        turnPage(downPage || selectDown, selectDown || selectUp);
+        // A key pedal held down would race through the song: its repeats
+        // turn no faster than the foot switch held down.
+        if (!pace_.allows(event->isAutoRepeat(), stageMilliseconds(), switchDelayMilliseconds()))
+            return;
+        const bool down = downPage || selectDown;
+        const bool moved = turnPage(down, selectDown || selectUp);
+        if (downPage || upPage)
+            emit pageTurned(down, moved);
         return;
     }
     QTextEdit::keyPressEvent(event);
 }
 
-void LyricsPane::turnPage(bool down, bool select)
+bool LyricsPane::turnPage(bool down, bool select)
 {
     const std::vector<VisualLine> lines = visualLines(document());
     QScrollBar *bar = verticalScrollBar();
@@ -557,9 +567,10 @@ void LyricsPane::turnPage(bool down, bool select)
     bar->setValue(pageTop(lines, down, before, height, bar->maximum()));
     const int after = bar->value();
     if (lines.empty())
-        return;
+        return false;
     setTextCursor(caretAfterTurn(lines, textCursor(), {down, before, after, height}, select));
     bar->setValue(after);
+    return after != before;
 }
 
 void LyricsPane::focusInEvent(QFocusEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/held_key.h"
+
 #include <QTextEdit>
 #include <functional>
 #include <optional>
@@ -17,6 +19,9 @@ public:
 
     // Called for every key press before the pane handles it: Qt key code and modifiers.
     std::function<void(int &key, Qt::KeyboardModifiers shift)> onKeyDown;
+    // True while onKeyDown runs for a fresh press of a key, false for the
+    // auto-repeats of a key held down.
+    bool keyIsFreshPress() const { return freshPress_; }
 
     // Sets the pane's font; it becomes the format of text that carries none
     // of its own. Text with sizes of its own (a rich text song's) is shown
@@ -52,8 +57,9 @@ public:
     // Turns one page down (or up) by whole visual lines: the first line below
     // that was not fully visible becomes the top line (Page Up: the line just
     // above the top becomes the bottom line), and the caret moves along with
-    // the page, extending the selection when select is true.
-    void turnPage(bool down, bool select = false);
+    // the page, extending the selection when select is true. False when the
+    // page could not move: the song's end (or top) is already in view.
+    bool turnPage(bool down, bool select = false);
 
     // The character position where the first line wholly in view starts:
     // the line the player reads; -1 when no line is laid out there. Across changes of the pane's size or font it
@@ -63,6 +69,11 @@ public:
     // with the pane's top edge (as far as the song's end allows); nothing
     // for -1.
     void showPlaceAtTop(int position);
+
+signals:
+    // A Page Down (down) or Page Up key turned the page, or tried to: moved
+    // is false at the song's end (or top), where the page stays.
+    void pageTurned(bool down, bool moved);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -97,4 +108,7 @@ private:
     int placeValue_ = -1;
     // The line on top when a font change left its place to be kept later.
     std::optional<int> pendingPlace_;
+    // A held page key turns a page per switch delay, not per auto-repeat.
+    HeldKeyPace pace_;
+    bool freshPress_ = true;
 };

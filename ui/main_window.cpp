@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/layout_scaler.h"
 #include "ui/lyrics_pane.h"
+#include "ui/set_cue.h"
 #include "ui/song_selector.h"
 
 #include <QApplication>
@@ -147,13 +148,22 @@ void TForm1::buildLayout()
     connect(RichEdit1->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int) {
                 // New sizes shown for the same text are no change of the song.
-                if (!RichEdit1->changingSizes())
-                    paneForm_.contentsChanged(RichEdit1->document(), position, removed);
+                if (RichEdit1->changingSizes())
+                    return;
+                paneForm_.contentsChanged(RichEdit1->document(), position, removed);
+                // Loading a song or showing a page clears this again.
+                unsavedEdits_ = true;
+                setCue_->hide();
             });
+    setCue_ = new SetCue(RichEdit1);
+    connect(RichEdit1, &LyricsPane::pageTurned, this, &TForm1::paneTurned);
 
     ComboBox1 = new SongSelector(content_);
     ComboBox1->setGeometry(8, 8, 609, 21);
     connect(ComboBox1, &QComboBox::activated, this, [this] { runHandler([this] { ComboBox1Click(ComboBox1); }); });
+    connect(ComboBox1->MoveUp1, &QAction::triggered, this, [this] { runHandler([this] { moveShownSong(-1); }); });
+    connect(ComboBox1->MoveDown1, &QAction::triggered, this, [this] { runHandler([this] { moveShownSong(1); }); });
+    connect(ComboBox1->RemoveFromLibrary1, &QAction::triggered, this, [this] { runHandler([this] { removeShownSong(); }); });
 
     setTabOrder(RichEdit1, ComboBox1);
     setTabOrder(ComboBox1, RichEdit1);
@@ -246,10 +256,40 @@ void TForm1::Font1Click(QObject *)
 
 void TForm1::RichEdit1KeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
 {
-    if (Key == Qt::Key_Escape) {
+    // Only a fresh press of Escape in the pane ends the gig. Escape held to
+    // answer a message box closes the box, and its auto-repeats then reach
+    // the pane: those must not log off or power off.
+    if (Key == Qt::Key_Escape && RichEdit1->keyIsFreshPress()) {
         requestLogOff();
         requestPowerOff();
     }
+}
+
+void TForm1::paneTurned(bool down, bool moved)
+{
+    if (moved) {
+        setCue_->hide();
+        return;
+    }
+    SetCue::Set set;
+    set.shown = ComboBox1->currentIndex();
+    set.count = ComboBox1->count();
+    set.name = [this](int index) { return SetCue::songName(ComboBox1->itemPath(index)); };
+    set.unsavedEdits = unsavedEdits_;
+    if (const std::optional<int> target = setCue_->turnAtEdge(down, set)) {
+        // After the key that asked for it has been handled, as a choice in
+        // the selector comes.
+        QMetaObject::invokeMethod(
+            this, [this, index = *target] { runHandler([this, index] { chooseSong(index); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::chooseSong(int index)
+{
+    if (index < 0 || index >= ComboBox1->count())
+        return;
+    ComboBox1->selectIndex(index);
+    ComboBox1Click(ComboBox1);
 }
 
 int TForm1::outerWidth() const

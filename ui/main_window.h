@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QTimer;
+class SetCue;
 class SongSelector;
 class TickTimerControl;
 
@@ -85,6 +86,12 @@ public:
     // the client area, and its font is the window's font.
     QScrollArea *clientArea() const { return scrollArea_; }
     QWidget *clientContent() const { return content_; }
+    // The cue at the pane's foot that offers the next or previous song.
+    SetCue *setCue() const { return setCue_; }
+    // Where the foot switch's page turns go.
+    PageTurnKey &pageTurns() const { return *pageTurnKey_; }
+    // True when the pane holds edits that Save has not written yet.
+    bool unsavedEdits() const { return unsavedEdits_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -107,6 +114,14 @@ private:
 
     void buildLayout();
     void buildMenu();
+    // A Page Down or Page Up in the pane turned the page, or could not.
+    void paneTurned(bool down, bool moved);
+    // Chooses the song at index as the selector's choice does.
+    void chooseSong(int index);
+    // The selector's context menu: moves the song shown one place up (-1)
+    // or down (+1) in the set, or takes it out of the library.
+    void moveShownSong(int step);
+    void removeShownSong();
 
     QScrollArea *scrollArea_ = nullptr;
     QWidget *content_ = nullptr;
@@ -117,4 +132,6 @@ private:
     std::unique_ptr<PageTurnKey> pageTurnKey_;
     // How the text in RichEdit1 came there: what Save writes it as.
     PaneForm paneForm_;
+    SetCue *setCue_ = nullptr;
+    bool unsavedEdits_ = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/song_selector.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QStringDecoder>
 
@@ -24,6 +27,51 @@ SongSelector::SongSelector(QWidget *parent) : QComboBox(parent)
     // writes; a song is chosen in the list or with the arrow keys.
     QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+
+    arrangeMenu_ = new QMenu(this);
+    arrangeMenu_->setObjectName(QStringLiteral("arrangeMenu"));
+    MoveUp1 = arrangeMenu_->addAction(QStringLiteral("Move &Up"));
+    MoveUp1->setObjectName(QStringLiteral("MoveUp1"));
+    MoveDown1 = arrangeMenu_->addAction(QStringLiteral("Move &Down"));
+    MoveDown1->setObjectName(QStringLiteral("MoveDown1"));
+    arrangeMenu_->addSeparator();
+    RemoveFromLibrary1 = arrangeMenu_->addAction(QStringLiteral("&Remove From Library"));
+    RemoveFromLibrary1->setObjectName(QStringLiteral("RemoveFromLibrary1"));
+    // The text field's own menu (cut, copy, paste) gives way to the set's:
+    // a right click or the Menu key in the field reaches the selector.
+    lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    lineEdit()->installEventFilter(this);
+}
+
+void SongSelector::openArrangeMenu(const QPoint &globalPosition)
+{
+    const int shown = currentIndex();
+    MoveUp1->setEnabled(shown > 0);
+    MoveDown1->setEnabled(shown >= 0 && shown + 1 < count());
+    RemoveFromLibrary1->setEnabled(shown >= 0);
+    arrangeMenu_->popup(globalPosition);
+}
+
+void SongSelector::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                   : mapToGlobal(QPoint(0, height()));
+    openArrangeMenu(at);
+    event->accept();
+}
+
+bool SongSelector::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shift+F10 opens a context menu on most desktops; Qt gives the Menu
+    // key one by itself.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            openArrangeMenu(mapToGlobal(QPoint(0, height())));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 QString SongSelector::displayPath(const QByteArray &path)

@@ -4,12 +4,13 @@
 #include <QKeyEvent>
 #include <QObject>
 
-// Installed as an event filter, counts the Page Down key events that reach a
-// widget: first presses, releases and auto-repeats (press or release) apart.
-// Lets every event through.
+// Installed as an event filter, counts the Page Down (or another page key's)
+// events that reach a widget: first presses, releases and auto-repeats
+// (press or release) apart. Lets every event through.
 class PageDownCounter : public QObject
 {
 public:
+    explicit PageDownCounter(int key = Qt::Key_PageDown) : key_(key) {}
     int presses = 0;
     int releases = 0;
     int repeats = 0;
@@ -22,7 +23,7 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_PageDown)
+        if (key->key() != key_)
             return false;
         if (key->isAutoRepeat())
             ++repeats;
@@ -32,4 +33,7 @@ protected:
             ++releases;
         return false;
     }
+
+private:
+    int key_;
 };

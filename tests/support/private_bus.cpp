@@ -93,7 +93,7 @@ bool CallRecorder::handleMessage(const QDBusMessage &message, const QDBusConnect
     calls.append(message);
     if (!answers || !message.isReplyRequired())
         return true;
-    connection.send(message.createReply());
+    connection.send(message.createReply(replies.value(message.member())));
     return true;
 }
 

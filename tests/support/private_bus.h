@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
+#include <QMap>
+#include <QVariantList>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -48,6 +50,9 @@ public:
     QList<QDBusMessage> calls;
     // False: calls are recorded but never answered, as by a hung service.
     bool answers = true;
+    // The arguments of the answer to a method, by the method's name; an
+    // empty answer for methods not named here.
+    QMap<QString, QVariantList> replies;
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;

@@ -12,6 +12,7 @@ class ScriptedKey final : public PageTurnKey
 public:
     explicit ScriptedKey(const ScriptedLine &line) : line_(line) {}
     void pressPageDown() override { turns.append({line_.tick, line_.now, line_.lastRead}); }
+    void pressPageUp() override { backTurns.append({line_.tick, line_.now, line_.lastRead}); }
     // The ticks the turns came on, in order.
     QList<int> ticks() const
     {
@@ -21,6 +22,7 @@ public:
         return ticks;
     }
     QList<ScriptedTurn> turns;
+    QList<ScriptedTurn> backTurns;
 
 private:
     const ScriptedLine &line_;

@@ -1,0 +1,24 @@
+#include "platform/screen_awake_x11.h"
+
+#include <QGuiApplication>
+
+// X11 headers last: they define KeyPress, None and friends.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+bool suspendXScreenSaver(bool suspend)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)
+        || !XScreenSaverQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 1))
+        return false;
+    XScreenSaverSuspend(display, suspend ? True : False);
+    XFlush(display);
+    return true;
+}
