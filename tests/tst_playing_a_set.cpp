@@ -59,6 +59,8 @@ private slots:
     void unsavedEditsKeepTheSong();
     void heldKeyIsPaced_data();
     void heldKeyIsPaced();
+    void onlyFreshPressesCount_data();
+    void onlyFreshPressesCount();
     void arrangeTheSet_data();
     void arrangeTheSet();
     void removingTheLastSongLeavesNothingToSave();
@@ -284,6 +286,40 @@ void PlayingASetTest::heldKeyIsPaced()
             tops << bar->value();
         QVERIFY2(tops.size() - 1 == pages.at(i), qPrintable(QStringLiteral("after press %1").arg(i)));
     }
+}
+
+// Each row: Escape events reaching the pane (release or press, the X
+// server's time stamp, auto-repeat flag) and whether the last press counts
+// as a fresh one, the only kind that ends the gig. The server sends a held
+// key's repeats as a release and a press with one time stamp; Qt flags them
+// as repeats only when it finds the pair already queued.
+void PlayingASetTest::onlyFreshPressesCount_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("nominal: a press") << "press 1000" << true;
+    QTest::newRow("nominal: flagged as a repeat") << "press 1000 repeat" << false;
+    QTest::newRow("robustness: a release and a press at one moment, unflagged") << "release 1000, press 1000" << false;
+    QTest::newRow("nominal: released, pressed again later") << "press 900, release 1000, press 1200" << true;
+    QTest::newRow("boundary: keys made by the program carry no time") << "release 0, press 0" << true;
+}
+
+void PlayingASetTest::onlyFreshPressesCount()
+{
+    QFETCH(QString, events);
+    QFETCH(bool, fresh);
+    start(0);
+    bool lastFresh = false;
+    window_->RichEdit1->onKeyDown = [&](int &, Qt::KeyboardModifiers) { lastFresh = window_->RichEdit1->keyIsFreshPress(); };
+    for (const QString &event : events.split(QStringLiteral(", "))) {
+        const QStringList parts = event.split(' ');
+        const bool press = parts.at(0) == QLatin1String("press");
+        QKeyEvent key(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(),
+                      parts.size() > 2);
+        key.setTimestamp(parts.at(1).toULongLong());
+        QCoreApplication::sendEvent(window_->RichEdit1, &key);
+    }
+    QCOMPARE(lastFresh, fresh);
 }
 
 // Each row: the action on the song shown, what songlist.ini then lists (by

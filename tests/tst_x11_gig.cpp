@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -240,16 +241,32 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
 // the screen awake, and comes on once it has let go.
 void X11GigTest::screenStaysOn()
 {
-    CallRecorder recorder(bus_.address(), QStringLiteral("saverRecorder"));
-    QVERIFY(recorder.own(QStringLiteral("org.freedesktop.ScreenSaver")));
-    recorder.replies.insert(QStringLiteral("Inhibit"), {QVariant::fromValue(uint(4711))});
+    // The recorder answers from a thread of its own: the release at the end
+    // waits for the desktop's answer, holding this thread.
+    auto *recorder = new CallRecorder(bus_.address(), QStringLiteral("saverRecorder"));
+    QVERIFY(recorder->own(QStringLiteral("org.freedesktop.ScreenSaver")));
+    recorder->replies.insert(QStringLiteral("Inhibit"), {QVariant::fromValue(uint(4711))});
+    QThread answering;
+    recorder->moveToThread(&answering);
+    answering.start();
+    auto stop = qScopeGuard([&] {
+        QMetaObject::invokeMethod(recorder, [recorder] { delete recorder; }, Qt::BlockingQueuedConnection);
+        answering.quit();
+        answering.wait();
+    });
+    const auto calls = [recorder] {
+        QList<QDBusMessage> copy;
+        QMetaObject::invokeMethod(recorder, [&] { copy = recorder->calls; }, Qt::BlockingQueuedConnection);
+        return copy;
+    };
+
     QCOMPARE(QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("2"), QStringLiteral("0")}), 0);
     auto restore = qScopeGuard([] { QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("off")}); });
     QCoreApplication::setApplicationName(QStringLiteral("Chordlamp"));
 
     keepScreenAwake();
-    QTRY_COMPARE(recorder.calls.size(), 1);
-    const QDBusMessage inhibit = recorder.calls.first();
+    QTRY_COMPARE(calls().size(), 1);
+    const QDBusMessage inhibit = calls().first();
     QCOMPARE(inhibit.interface() + '.' + inhibit.member(), QStringLiteral("org.freedesktop.ScreenSaver.Inhibit"));
     QCOMPARE(inhibit.path(), QStringLiteral("/org/freedesktop/ScreenSaver"));
     QCOMPARE(inhibit.arguments(), (QVariantList{QStringLiteral("Chordlamp"), QStringLiteral("Showing lyrics on stage")}));
@@ -259,8 +276,8 @@ void X11GigTest::screenStaysOn()
     QVERIFY2(!xScreenSaverOn(), "the X screen saver came on");
 
     releaseScreenAwake();
-    QCOMPARE(recorder.calls.size(), 2);
-    const QDBusMessage release = recorder.calls.last();
+    QCOMPARE(calls().size(), 2);
+    const QDBusMessage release = calls().last();
     QCOMPARE(release.member(), QStringLiteral("UnInhibit"));
     QCOMPARE(release.arguments(), QVariantList{QVariant::fromValue(uint(4711))});
     // The control: let go, the saver does come on.

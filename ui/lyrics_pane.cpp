@@ -530,10 +530,29 @@ void LyricsPane::showFromStart()
     verticalScrollBar()->setValue(0);
 }
 
+bool LyricsPane::isFreshPress(const QKeyEvent *event) const
+{
+    // The server sends a held key's repeats as a release and a press with
+    // one time stamp; a player's own release and press are far apart. Keys
+    // made by the program carry no time stamp.
+    constexpr quint64 SameMomentMs = 20;
+    if (event->isAutoRepeat())
+        return false;
+    return event->timestamp() == 0 || releasedKey_ != event->key() || event->timestamp() - releasedAt_ > SameMomentMs;
+}
+
+void LyricsPane::keyReleaseEvent(QKeyEvent *event)
+{
+    releasedKey_ = event->key();
+    releasedAt_ = event->timestamp();
+    QTextEdit::keyReleaseEvent(event);
+}
+
 void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
-    freshPress_ = !event->isAutoRepeat();
+    const bool fresh = isFreshPress(event);
+    freshPress_ = fresh;
     if (onKeyDown)
         runHandler([&] { onKeyDown(key, event->modifiers()); });
     freshPress_ = true;
@@ -547,7 +566,7 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
         event->accept();
         // A key pedal held down would race through the song: its repeats
         // turn no faster than the foot switch held down.
-        if (!pace_.allows(event->isAutoRepeat(), stageMilliseconds(), switchDelayMilliseconds()))
+        if (!pace_.allows(!fresh, stageMilliseconds(), switchDelayMilliseconds()))
             return;
         const bool down = downPage || selectDown;
         const bool moved = turnPage(down, selectDown || selectUp);

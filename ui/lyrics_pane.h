@@ -80,10 +80,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // True for a fresh press of a key: neither flagged as an auto-repeat nor
+    // following the same key's release at the same moment, as the server's
+    // repeats do (Qt flags those only when the pair is already queued).
+    bool isFreshPress(const QKeyEvent *event) const;
     void showSelection(bool visible);
     // Lets the view scroll on until the last line is the top line, so the
     // last page turn too starts with a line nobody has seen yet.
@@ -111,4 +116,7 @@ private:
     // A held page key turns a page per switch delay, not per auto-repeat.
     HeldKeyPace pace_;
     bool freshPress_ = true;
+    // The key the pane last saw released, and the X server's time of it.
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
 };
