@@ -273,10 +273,10 @@ int RtfDocumentBuilder::currentCodePage() const
 }
 
 // Symbol fonts use the private-use characters U+F020..U+F0FF for their
-// positions 0x20..0xFF; those show as what the font draws there.
-// A run in an ordinary font whose associated font is a symbol font (as
-// LibreOffice writes a list bullet: \hich\af1\loch\f0 with Symbol as font 1)
-// draws its private-use characters with that symbol font.
+// positions 0x20..0xFF; those show as what the font draws there. A run in an
+// ordinary font whose associated font is a symbol font (as LibreOffice writes
+// a list bullet: \hich\af1\loch\f0 with Symbol as font 1) draws them with
+// that symbol font.
 char32_t RtfDocumentBuilder::symbolFontCode(char32_t code) const
 {
     const auto position = static_cast<unsigned char>(code - 0xF000);

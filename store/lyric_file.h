@@ -51,19 +51,19 @@ struct LyricForm
     };
     Kind kind = Elsewhere;
     TextEncoding encoding = TextEncoding::Utf8;
-    QByteArray path; // the file it was read from (Plain, Rich), as given to loadLyricFile
+    QByteArray path; // the file read (Plain, Rich), as given to loadLyricFile
 };
 
 // Replaces the document's content by the lyric file at path: rich text with
 // its own formatting, anything else as plain text that carries no font or
-// colour of its own (setLyricPlainText). Returns how it was read. Throws "Cannot open file %s"
-// with the path as given, or "Failed to Load Stream" when the file cannot be
-// read.
+// colour of its own (setLyricPlainText). Returns how it was read. Throws
+// "Cannot open file %s" with the path as given, or "Failed to Load Stream"
+// when the file cannot be read.
 LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document);
 
 // Writes a document read from a rich text file back as rich text, with its
 // fonts, colours and alignment; any other as plain text (lyricPlainText,
 // encodePlainText), in the encoding its file was read with (UTF-8 for text
-// that came from elsewhere). `form` is what loadLyricFile returned for the document's
-// text. Throws the failures of saveWholeFile.
+// that came from elsewhere). `form` is what loadLyricFile returned for the
+// document's text. Throws the failures of saveWholeFile.
 void saveLyricFile(const QByteArray &path, const QTextDocument *document, const LyricForm &form);
