@@ -154,6 +154,7 @@ private slots:
     void replacesPreviousContent();
     void readErrorKeepsWhatWasRead();
     void plainTextFollowsThePane();
+    void highlightedTextStaysReadable();
 };
 
 void TestRtfReader::snippets_data()
@@ -696,6 +697,45 @@ void TestRtfReader::plainTextFollowsThePane()
     }
     QVERIFY2(yellow > 50, qPrintable(QString::number(yellow)));
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
+}
+
+// Text with no colour of its own on a yellow highlight shows dark on it in
+// the pane, not in the pane's yellow, where it would vanish.
+void TestRtfReader::highlightedTextStaysReadable()
+{
+    LyricsPane pane;
+    pane.resize(600, 200);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(24);
+    pane.setPaneFont(font);
+    pane.setPaneColor(Qt::yellow);
+    QByteArray rtf = R"({\rtf1{\colortbl;\red255\green255\blue0;}{\highlight1 MMMM}})";
+    QBuffer buffer(&rtf);
+    buffer.open(QIODevice::ReadOnly);
+    QVERIFY(RtfReader().read(&buffer, pane.document()));
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // The highlight is the only yellow: within its box the text is drawn.
+    const QImage shot = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto isYellow = [](const QColor &pixel) { return pixel.red() > 200 && pixel.green() > 200 && pixel.blue() < 80; };
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (isYellow(shot.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(box.width() > 40 && box.height() > 15);
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.red() < 80 && pixel.green() < 80 && pixel.blue() < 80)
+                ++dark;
+        }
+    }
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestRtfReader)
