@@ -49,6 +49,13 @@ struct LyricForm
         Rich, // a rich text lyric file
         ProgramPage, // a page the program put there (help, contact)
     };
+    LyricForm() = default;
+    // A form of the given kind and encoding, read from path where it was read.
+    LyricForm(Kind kind, TextEncoding encoding, const QByteArray &path = {})
+        : kind(kind), encoding(encoding), path(path)
+    {
+    }
+
     Kind kind = Elsewhere;
     TextEncoding encoding = TextEncoding::Utf8;
     QByteArray path; // the file read (Plain, Rich), as given to loadLyricFile

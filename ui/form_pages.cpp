@@ -24,7 +24,7 @@ void TForm1::MarkProgramPage()
     // Undo would take the page back out and leave an empty pane that counts
     // as the player's text, which Save would then write over the song.
     RichEdit1->document()->clearUndoRedoStacks();
-    paneForm_.set(RichEdit1->document(), {LyricForm::ProgramPage, TextEncoding::Utf8, {}});
+    paneForm_.set(RichEdit1->document(), {LyricForm::ProgramPage, TextEncoding::Utf8});
 }
 
 void TForm1::Help1Click(QObject *)

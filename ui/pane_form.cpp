@@ -14,7 +14,7 @@ void PaneForm::set(const QTextDocument *document, const LyricForm &form)
 
 void PaneForm::setNothingRead(const QTextDocument *document)
 {
-    set(document, {LyricForm::ProgramPage, TextEncoding::Utf8, {}});
+    set(document, {LyricForm::ProgramPage, TextEncoding::Utf8});
 }
 
 void PaneForm::contentsChanged(const QTextDocument *document, int position, int removed)
