@@ -356,6 +356,47 @@ int codePageForCharset(int charset)
     }
 }
 
+bool encodeCodePage(int codePage, QStringView text, QByteArray &out)
+{
+    if (codePage == 1252)
+        return encodeWindows1252(text, out);
+    const int slot = slotFor(codePage);
+    if (slot < 0)
+        return false;
+    // Writing is rare (a font table's names): one converter per code page
+    // and thread, opened on first use, as for reading.
+    thread_local ConverterCache encoders;
+    if (!encoders.tried[slot]) {
+        encoders.tried[slot] = true;
+        const iconv_t handle = iconv_open(iconvNames[slot].iconvName, utf16Name());
+        encoders.handles[slot] = handle == iconv_t(-1) ? nullptr : handle;
+    }
+    auto cd = static_cast<iconv_t>(encoders.handles[slot]);
+    if (!cd)
+        return false;
+    const qsizetype start = out.size();
+    // Four bytes per UTF-16 unit covers every code page above.
+    out.resize(start + 4 * text.size() + 8);
+    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
+    size_t inLeft = size_t(text.size()) * sizeof(QChar);
+    char *target = out.data() + start;
+    size_t targetLeft = size_t(out.size() - start);
+    const bool converted = iconv(cd, &in, &inLeft, &target, &targetLeft) != size_t(-1)
+                           && iconv(cd, nullptr, nullptr, &target, &targetLeft) != size_t(-1);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.truncate(converted && inLeft == 0 ? target - out.data() : start);
+    // A character the converter maps to a look-alike would read back as
+    // that look-alike: only bytes that read back as the text will do.
+    QString readBack;
+    if (converted && inLeft == 0)
+        CodePageDecoder::decode(codePage, QByteArrayView(out).sliced(start), readBack);
+    if (readBack != text) {
+        out.truncate(start);
+        return false;
+    }
+    return true;
+}
+
 void *CodePageDecoder::converterFor(int codePage)
 {
     const int slot = slotFor(codePage);

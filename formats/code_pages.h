@@ -27,6 +27,12 @@ void decodeWindows1252(QByteArrayView bytes, QString &out);
 // when a character has no byte in that code page.
 bool encodeWindows1252(QStringView text, QByteArray &out);
 
+// Appends the bytes of text in codePage (1252 or one the C library's iconv
+// converts to) to out; false, with out as it was, when a character has no
+// bytes in that code page that read back as itself, or the code page is not
+// known here.
+bool encodeCodePage(int codePage, QStringView text, QByteArray &out);
+
 // The code page of a font character set (\fcharset), or 0 when the set
 // names none and the document's code page applies.
 int codePageForCharset(int charset);

@@ -7,6 +7,27 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cmath>
+
+namespace {
+
+double linear(int component)
+{
+    const double c = component / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// True for a background black text reads better on than the pane's yellow:
+// a relative luminance above 0.171, where the two contrast equally.
+bool isLight(const QColor &background)
+{
+    const double luminance = 0.2126 * linear(background.red()) + 0.7152 * linear(background.green())
+                             + 0.0722 * linear(background.blue());
+    return luminance > 0.171;
+}
+
+} // namespace
+
 RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument *document) : document_(document), cursor_(document)
 {
     stack_.reserve(64);
@@ -252,14 +273,35 @@ int RtfDocumentBuilder::currentCodePage() const
 }
 
 // Symbol fonts use the private-use characters U+F020..U+F0FF for their
-// positions 0x20..0xFF; those show as what the font draws there.
+// positions 0x20..0xFF; those show as what the font draws there. A run in an
+// ordinary font whose associated font is a symbol font (as LibreOffice writes
+// a list bullet: \hich\af1\loch\f0 with Symbol as font 1) draws them with
+// that symbol font.
 char32_t RtfDocumentBuilder::symbolFontCode(char32_t code) const
 {
-    const SymbolFont font = symbolFontOfCodePage(currentCodePage());
+    const auto position = static_cast<unsigned char>(code - 0xF000);
+    SymbolFont font = symbolFontOfCodePage(currentCodePage());
+    if (font == SymbolFont::None)
+        font = associatedSymbolFont(position);
     if (font == SymbolFont::None)
         return code;
-    const char16_t drawn = symbolFontCharacter(font, static_cast<unsigned char>(code - 0xF000));
+    const char16_t drawn = symbolFontCharacter(font, position);
     return drawn ? drawn : code;
+}
+
+// The symbol font among the associated fonts of the current group, that of
+// the position's own class (low or high byte) first; None when none is one.
+SymbolFont RtfDocumentBuilder::associatedSymbolFont(unsigned char position) const
+{
+    const std::array<int, 3> &associated = stack_.back().associatedFonts;
+    const CharClass own = position < 0x80 ? LowChars : HighChars;
+    const CharClass other = own == LowChars ? HighChars : LowChars;
+    for (const CharClass charClass : {own, other, DoubleChars}) {
+        const auto found = fonts_.constFind(associated[charClass]);
+        if (found != fonts_.cend() && found->codePage < 0)
+            return symbolFontOfCodePage(found->codePage);
+    }
+    return SymbolFont::None;
 }
 
 void RtfDocumentBuilder::flushBytes()
@@ -360,10 +402,16 @@ QTextCharFormat RtfDocumentBuilder::makeFormat(const CharState &chars) const
     if (chars.vertical)
         format.setVerticalAlignment(chars.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                        : QTextCharFormat::AlignSubScript);
-    if (const QColor color = colorAt(chars.color); color.isValid())
-        format.setForeground(color);
-    if (const QColor color = colorAt(chars.background); color.isValid())
-        format.setBackground(color);
+    const QColor foreground = colorAt(chars.color);
+    if (foreground.isValid())
+        format.setForeground(foreground);
+    if (const QColor background = colorAt(chars.background); background.isValid()) {
+        format.setBackground(background);
+        if (!foreground.isValid() && isLight(background)) {
+            format.setForeground(QColor(Qt::black));
+            format.setProperty(RtfReader::ReaderForeground, true);
+        }
+    }
     return format;
 }
 

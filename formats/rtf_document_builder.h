@@ -11,6 +11,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,9 +50,17 @@ private:
         bool operator==(const CharState &) const = default;
     };
 
+    // Which characters \loch, \hich and \dbch name: single-byte low (0x00 to
+    // 0x7F), single-byte high (0x80 to 0xFF) and double-byte ones.
+    enum CharClass : quint8 { LowChars, HighChars, DoubleChars, NoCharClass };
+
     struct GroupState
     {
         CharState chars;
+        // The associated font (\af) each class of characters was given, and
+        // the class named last, which the next \af sets.
+        std::array<int, 3> associatedFonts{-1, -1, -1};
+        CharClass charClass = NoCharClass;
         Qt::Alignment alignment = Qt::AlignLeft;
         Destination destination = Destination::Text;
         int unicodeSkip = 1;
@@ -132,9 +141,11 @@ private:
     void starredGroup(const RtfToken &token);
     void fontTable(const Word &);
     void colorTable(const Word &);
-    void fontTableWord(TableWord tableWord, int value);
+    void fontTableWord(TableWord tableWord, int value, bool hasValue);
     void startFont(int number);
     void commitFont();
+    int fontNameCodePage() const;
+    void fontNameCharacter(int value);
     void fontTableText(QByteArrayView bytes);
     void colorTableWord(TableWord tableWord, int value);
     void colorTableText(QByteArrayView bytes);
@@ -159,6 +170,8 @@ private:
     void foreColor(const Word &word);
     void backColor(const Word &word);
     void plain(const Word &);
+    void charClass(const Word &word);
+    void associatedFont(const Word &word);
 
     // Paragraphs
     void align(const Word &word);
@@ -178,6 +191,7 @@ private:
     bool beginRun();
     int currentCodePage() const;
     char32_t symbolFontCode(char32_t code) const;
+    SymbolFont associatedSymbolFont(unsigned char position) const;
     void flushBytes();
     void settleSurrogate();
     void flushRun();
@@ -210,7 +224,8 @@ private:
     int fontCharsetCodePage_ = 0;
     bool fontSymbolCharset_ = false;
     int fontCodePage_ = 0;
-    QByteArray fontName_;
+    QByteArray fontName_; // the name's bytes not decoded yet
+    QString fontFamily_;  // the name as decoded so far
 
     std::vector<QColor> colors_;
     bool colorPending_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTextFormat>
 #include <QtGlobal>
 
 class QIODevice;
@@ -7,7 +8,11 @@ class QTextDocument;
 
 // Reads Rich Text Format into a QTextDocument, replacing its content. Text
 // with no font, size or colour of its own is left without them, so it takes
-// the document's default font and the view's text colour.
+// the document's default font and the view's text colour; only such text on
+// a light background (a yellow highlight, for one) is drawn black, as a
+// word processor draws its automatic colour there, since the pane's yellow
+// would vanish on it. That colour is marked as the reader's own
+// (ReaderForeground) and is no colour of the file's.
 class RtfReader
 {
 public:
@@ -27,4 +32,8 @@ public:
     // Font and colour table entries past these counts are ignored.
     static constexpr int maxFonts = 1024;
     static constexpr int maxColors = 1024;
+    // A char format property, true where the foreground is the black the
+    // reader gave text with no colour of its own on a light background:
+    // writers write such text without a colour.
+    static constexpr int ReaderForeground = QTextFormat::UserProperty + 0x0c1c;
 };

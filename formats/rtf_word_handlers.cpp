@@ -67,6 +67,10 @@ RtfDocumentBuilder::WordTable RtfDocumentBuilder::wordTable()
         {"cb", {&B::backColor}},
         {"highlight", {&B::backColor}},
         {"plain", {&B::plain}},
+        {"loch", {&B::charClass, LowChars}},
+        {"hich", {&B::charClass, HighChars}},
+        {"dbch", {&B::charClass, DoubleChars}},
+        {"af", {&B::associatedFont}},
         {"pard", {&B::align, Qt::AlignLeft}},
         {"ql", {&B::align, Qt::AlignLeft}},
         {"qc", {&B::align, Qt::AlignHCenter}},
@@ -132,7 +136,7 @@ void RtfDocumentBuilder::word(const RtfToken &token)
             (this->*entry->handler)(Word{token.parameter, token.hasParameter, entry->fixed});
         return;
     case Destination::FontTable:
-        fontTableWord(entry->tableWord, token.parameter);
+        fontTableWord(entry->tableWord, token.parameter, token.hasParameter);
         return;
     case Destination::ColorTable:
         colorTableWord(entry->tableWord, token.parameter);
@@ -177,7 +181,7 @@ void RtfDocumentBuilder::colorTable(const Word &)
     colorPending_ = false;
 }
 
-void RtfDocumentBuilder::fontTableWord(TableWord tableWord, int value)
+void RtfDocumentBuilder::fontTableWord(TableWord tableWord, int value, bool hasValue)
 {
     switch (tableWord) {
     case TableWord::Font:
@@ -198,11 +202,35 @@ void RtfDocumentBuilder::fontTableWord(TableWord tableWord, int value)
         state().unicodeSkip = qBound(0, value, maxUnicodeSkip);
         return;
     case TableWord::Unicode:
+        if (hasValue)
+            fontNameCharacter(value);
         fallbackLeft_ = state().unicodeSkip;
         return;
     default:
         return;
     }
+}
+
+// A font name's bytes are text in the font's own code page.
+int RtfDocumentBuilder::fontNameCodePage() const
+{
+    if (fontCodePage_)
+        return fontCodePage_;
+    return fontCharsetCodePage_ ? fontCharsetCodePage_ : documentCodePage_;
+}
+
+// \uN in a font name: the bytes before it are decoded first, in the font's
+// code page, so the name keeps its characters in order.
+void RtfDocumentBuilder::fontNameCharacter(int value)
+{
+    if (!fontPending_ || fontName_.size() + fontFamily_.size() >= maxFontNameBytes)
+        return;
+    if (value < -32768 || value > 0xFFFF)
+        return;
+    const char16_t code = value < 0 ? char16_t(value + 65536) : char16_t(value);
+    CodePageDecoder::decode(fontNameCodePage(), fontName_, fontFamily_);
+    fontName_.clear();
+    fontFamily_.append(QChar(code));
 }
 
 void RtfDocumentBuilder::startFont(int number)
@@ -214,6 +242,7 @@ void RtfDocumentBuilder::startFont(int number)
     fontSymbolCharset_ = false;
     fontCodePage_ = 0;
     fontName_.clear();
+    fontFamily_.clear();
 }
 
 void RtfDocumentBuilder::commitFont()
@@ -225,9 +254,8 @@ void RtfDocumentBuilder::commitFont()
         return;
     FontEntry entry;
     entry.codePage = fontCodePage_ ? fontCodePage_ : fontCharsetCodePage_;
-    QString family;
-    CodePageDecoder::decode(entry.codePage ? entry.codePage : documentCodePage_, fontName_, family);
-    entry.family = family.trimmed();
+    CodePageDecoder::decode(fontNameCodePage(), fontName_, fontFamily_);
+    entry.family = fontFamily_.trimmed();
     if (const SymbolFont symbolFont = symbolFontOf(entry.family, fontSymbolCharset_); symbolFont != SymbolFont::None)
         entry.codePage = symbolCodePage(symbolFont);
     fonts_.insert(fontNumber_, entry);
@@ -240,7 +268,8 @@ void RtfDocumentBuilder::fontTableText(QByteArrayView bytes)
         return;
     const qsizetype end = bytes.indexOf(';');
     const QByteArrayView name = end < 0 ? bytes : bytes.first(end);
-    fontName_.append(name.first(qMin<qsizetype>(name.size(), maxFontNameBytes - fontName_.size())));
+    const qsizetype room = qMax<qsizetype>(0, maxFontNameBytes - fontName_.size() - fontFamily_.size());
+    fontName_.append(name.first(qMin<qsizetype>(name.size(), room)));
     if (end >= 0)
         commitFont();
 }
@@ -372,6 +401,21 @@ void RtfDocumentBuilder::backColor(const Word &word)
 void RtfDocumentBuilder::plain(const Word &)
 {
     chars() = CharState();
+    state().associatedFonts = {-1, -1, -1};
+    state().charClass = NoCharClass;
+}
+
+void RtfDocumentBuilder::charClass(const Word &word)
+{
+    state().charClass = CharClass(word.fixed);
+}
+
+// \af gives the class of characters named last its font; with none named
+// (after \rtlch, for right-to-left text) it says nothing about symbols.
+void RtfDocumentBuilder::associatedFont(const Word &word)
+{
+    if (state().charClass != NoCharClass)
+        state().associatedFonts[state().charClass] = word.hasParameter ? word.parameter : -1;
 }
 
 // Paragraphs

@@ -1,6 +1,7 @@
 #include "formats/rtf_writer.h"
 
 #include "formats/code_pages.h"
+#include "formats/rtf_reader.h"
 #include "formats/rtf_symbol_fonts.h"
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -46,11 +48,16 @@ QString familyOf(const QTextCharFormat &format)
     return family.trimmed();
 }
 
-// The colour of a text or background brush; none for no brush and for a
-// fully transparent colour (a web page's "transparent"), which shows nothing.
+// The colour of a text or background brush; none for no brush, for a fully
+// transparent colour (a web page's "transparent"), which shows nothing, and
+// for the reader's black on a light background.
 QColor brushColor(const QTextCharFormat &format, QTextFormat::Property property)
 {
     if (!format.hasProperty(property))
+        return QColor();
+    // The black the reader gave uncoloured text on a highlight is no colour of
+    // the text's own.
+    if (property == QTextFormat::ForegroundBrush && format.boolProperty(RtfReader::ReaderForeground))
         return QColor();
     const QBrush brush = format.brushProperty(property);
     if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
@@ -166,6 +173,108 @@ void appendText(QByteArray &out, QStringView text, SymbolFont font = SymbolFont:
     }
 }
 
+// The character sets a font name outside Windows-1252 is tried in, in this
+// order: the first whose code page holds the whole name marks the font.
+// Readers take the name's bytes, and the font's text, in that code page.
+struct NameCharset
+{
+    int charset;
+    int codePage;
+};
+constexpr NameCharset europeanCharsets[] = {
+    {238, 1250}, {204, 1251}, {161, 1253}, {162, 1254}, {186, 1257},
+    {177, 1255}, {178, 1256}, {222, 874}, {163, 1258},
+};
+// Kana or Hangul in a name says Japanese or Korean; Han characters alone are
+// tried as Chinese first.
+constexpr NameCharset japaneseFirst[] = {{128, 932}, {134, 936}, {136, 950}, {129, 949}};
+constexpr NameCharset koreanFirst[] = {{129, 949}, {134, 936}, {128, 932}, {136, 950}};
+constexpr NameCharset chineseFirst[] = {{134, 936}, {136, 950}, {128, 932}, {129, 949}};
+
+const NameCharset *eastAsianOrder(QStringView name)
+{
+    for (const QChar ch : name) {
+        const char16_t unit = ch.unicode();
+        if ((unit >= 0x3040 && unit <= 0x30FF) || (unit >= 0xFF66 && unit <= 0xFF9F))
+            return japaneseFirst;
+        if ((unit >= 0xAC00 && unit <= 0xD7A3) || (unit >= 0x3130 && unit <= 0x318F))
+            return koreanFirst;
+    }
+    return chineseFirst;
+}
+
+// A name cut to at most `limit` UTF-16 units, never between the halves of a
+// surrogate pair.
+QStringView cutName(QStringView name, qsizetype limit)
+{
+    if (name.size() <= limit)
+        return name;
+    qsizetype end = limit;
+    if (end > 0 && name.at(end - 1).isHighSurrogate())
+        --end;
+    return name.first(end);
+}
+
+// The name in a code page that holds all of it, cut at a character boundary
+// to the bytes a reader keeps: ASCII as itself, each other character's bytes
+// as \'hh, a double-byte character's trail byte included (a reader may not
+// join a lead byte written as \'hh to a trail byte written as a letter).
+// False, with nothing written, when the code page does not hold the name.
+bool appendNameInCodePage(QByteArray &out, const QByteArray &fontWords, QStringView name, int codePage)
+{
+    QByteArray bytes;
+    if (!encodeCodePage(codePage, name, bytes))
+        return false;
+    out.append(fontWords);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bytes.clear();
+        encodeCodePage(codePage, name.sliced(i, 1), bytes);
+        kept += bytes.size();
+        if (kept > maxFontNameBytes)
+            break;
+        if (name.at(i).unicode() < 0x80) {
+            appendNameBytes(out, bytes);
+        } else {
+            for (const char c : bytes)
+                appendHexByte(out, static_cast<unsigned char>(c));
+        }
+    }
+    return true;
+}
+
+// A font table entry's character set and name. A name in Windows-1252, or
+// in the code page of another Windows character set, goes in that code page,
+// marked by \fcharset; one that no single code page holds goes as \uN with
+// "?" for readers that do not know \u.
+void appendFontName(QByteArray &out, const QString &name)
+{
+    auto tryCharsets = [&](const NameCharset *first, size_t count) {
+        for (const NameCharset *set = first; set != first + count; ++set) {
+            if (appendNameInCodePage(out, "\\fnil\\fcharset" + QByteArray::number(set->charset) + ' ', name,
+                                     set->codePage))
+                return true;
+        }
+        return false;
+    };
+    if (appendNameInCodePage(out, "\\fnil\\fcharset0 ", name, 1252)
+        || tryCharsets(std::begin(europeanCharsets), std::size(europeanCharsets))
+        || tryCharsets(eastAsianOrder(name), std::size(chineseFirst)))
+        return;
+    out.append("\\fnil\\fcharset0 ");
+    for (const QChar ch : cutName(name, maxFontNameBytes)) {
+        const char16_t unit = ch.unicode();
+        if (unit >= 0x20 && unit < 0x7F) {
+            const char c = char(unit);
+            appendNameBytes(out, QByteArrayView(&c, 1));
+        } else {
+            out.append("\\u");
+            appendNumber(out, unit > 0x7FFF ? int(unit) - 0x10000 : int(unit));
+            appendHexByte(out, '?');
+        }
+    }
+}
+
 class RtfDocumentWriter
 {
 public:
@@ -249,32 +358,10 @@ private:
         for (size_t number = 0; number < fontOrder_.size(); ++number) {
             out_.append("{\\f");
             appendNumber(out_, int(number));
-            QByteArray name;
-            // Names outside Windows-1252 go as UTF-8, marked by the font's code page.
-            const bool ansi = encodeWindows1252(fontOrder_[number], name);
-            if (ansi) {
-                out_.append("\\fnil\\fcharset0 ");
-            } else {
-                name = fontOrder_[number].toUtf8();
-                out_.append("\\fnil\\cpg65001 ");
-            }
-            cutName(name, !ansi);
-            appendNameBytes(out_, name);
+            appendFontName(out_, fontOrder_[number]);
             out_.append(";}");
         }
         out_.append('}');
-    }
-
-    // Cuts an over-long name at a character boundary: in UTF-8 before a
-    // character's lead byte, in Windows-1252 anywhere.
-    static void cutName(QByteArray &name, bool utf8)
-    {
-        if (name.size() <= maxFontNameBytes)
-            return;
-        qsizetype end = maxFontNameBytes;
-        while (utf8 && end > 0 && (static_cast<unsigned char>(name.at(end)) & 0xC0) == 0x80)
-            --end;
-        name.truncate(end);
     }
 
     void writeColorTable()

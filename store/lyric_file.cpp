@@ -9,7 +9,11 @@
 #include <QBuffer>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,11 +21,32 @@ const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray Utf16LEBom = QByteArrayLiteral("\xFF\xFE");
 const QByteArray Utf16BEBom = QByteArrayLiteral("\xFE\xFF");
 
+// CR LF and a lone LF are the pane's own line break; a lone CR, U+2028 and
+// U+2029 stay, so Save can write them back as the file had them.
 QString unifyLineBreaks(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// On a line's block format: the character of the line break that began the
+// line, when the file had a lone CR, U+2028 or U+2029 there; none for the
+// pane's own break, written as CR LF. A line break typed into the line
+// splits the block, and both halves keep the format.
+constexpr int FileLineBreak = QTextFormat::UserProperty + 0x0c1b;
+
+bool isFileLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\r') || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator;
+}
+
+// The line break that begins block, as lyricPlainText writes it.
+QChar lineBreakBefore(const QTextBlock &block)
+{
+    const QVariant mark = block.blockFormat().property(FileLineBreak);
+    if (mark.isValid() && isFileLineBreak(QChar(char16_t(mark.toInt()))))
+        return QChar(char16_t(mark.toInt()));
+    return QLatin1Char('\n');
 }
 
 // True when the character at position is an embedded object (a picture, for
@@ -104,16 +129,49 @@ QByteArray encodePlainText(const QString &text, TextEncoding encoding)
     return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + crlf.toUtf8() : crlf.toUtf8();
 }
 
+void setLyricPlainText(QTextDocument *document, const QString &text)
+{
+    QString lines = text;
+    std::vector<std::pair<int, QChar>> marks; // line number, the break that began it
+    int line = 0;
+    for (QChar &ch : lines) {
+        if (ch == QLatin1Char('\n')) {
+            ++line;
+        } else if (isFileLineBreak(ch)) {
+            marks.emplace_back(++line, ch);
+            ch = QLatin1Char('\n');
+        }
+    }
+    // Set on the document itself: the pane's editing format would otherwise
+    // be stamped on the text and freeze its font and colour.
+    document->setPlainText(lines);
+    if (marks.empty())
+        return;
+    // The marks are no edit of the player's: Undo must not take them away.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    for (const auto &[number, ch] : marks) {
+        QTextCursor cursor(document->findBlockByNumber(number));
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setProperty(FileLineBreak, int(ch.unicode()));
+        cursor.setBlockFormat(format);
+    }
+    document->setUndoRedoEnabled(undo);
+}
+
 QString lyricPlainText(const QTextDocument *document)
 {
     // The raw text keeps every character as the pane holds it (no-break
-    // spaces included); only the document's own break marks become "\n".
+    // spaces included); only the document's own break marks become line
+    // breaks: the file's own kind where the line remembers one, else "\n".
     const QString raw = document->toRawText();
     QString text;
     text.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
         switch (raw.at(i).unicode()) {
         case QChar::ParagraphSeparator:
+            text += lineBreakBefore(document->findBlock(int(i) + 1));
+            break;
         case QChar::LineSeparator:
         case 0xFDD0: // start of a frame (a table, for one)
         case 0xFDD1: // end of a frame
@@ -138,12 +196,10 @@ LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     if (RtfReader().read(&buffer, document))
-        return {LyricForm::Rich, TextEncoding::Utf8};
+        return {LyricForm::Rich, TextEncoding::Utf8, path};
     TextEncoding encoding;
-    // Set on the document itself: the pane's editing format would otherwise
-    // be stamped on the text and freeze its font and colour.
-    document->setPlainText(decodePlainText(bytes, &encoding));
-    return {LyricForm::Plain, encoding};
+    setLyricPlainText(document, decodePlainText(bytes, &encoding));
+    return {LyricForm::Plain, encoding, path};
 }
 
 void saveLyricFile(const QByteArray &path, const QTextDocument *document, const LyricForm &form)

@@ -4,6 +4,7 @@
 #include "ui/pane_form.h"
 
 #include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -15,6 +16,7 @@ class TestLyricFile : public QObject
 private slots:
     void loadsAndSavesInTheFileEncoding_data();
     void loadsAndSavesInTheFileEncoding();
+    void fileLineBreaksShowAsLinesAndSurviveUndo();
     void loadFailures_data();
     void loadFailures();
 };
@@ -29,8 +31,20 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
     const QString none;
     QTest::newRow("nominal: ASCII with CR LF") << QByteArray("a\r\nb\r\n") << "a\nb\n" << none << QByteArray("a\r\nb\r\n");
     QTest::newRow("nominal: LF only becomes CR LF") << QByteArray("a\nb") << "a\nb" << none << QByteArray("a\r\nb");
-    QTest::newRow("nominal: CR only becomes CR LF") << QByteArray("a\rb\r") << "a\nb\n" << none << QByteArray("a\r\nb\r\n");
-    QTest::newRow("boundary: LF CR is two breaks") << QByteArray("a\n\rb") << "a\n\nb" << none << QByteArray("a\r\n\r\nb");
+    QTest::newRow("nominal: CR only stays CR") << QByteArray("a\rb\r") << "a\rb\r" << none << QByteArray("a\rb\r");
+    QTest::newRow("boundary: LF CR is two breaks, the CR kept") << QByteArray("a\n\rb") << "a\n\rb" << none << QByteArray("a\r\n\rb");
+    QTest::newRow("nominal: U+2028 and U+2029 stay, CR LF stays")
+        << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\nd\rCR LF\r\n")
+        << QStringLiteral("a\u2028b\u2029c\nd\rCR LF\n") << none
+        << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\nd\rCR LF\r\n");
+    QTest::newRow("nominal: a lone CR in Windows-1252 stays") << QByteArray("caf\xE9\rx\r\n") << QStringLiteral("caf\u00E9\rx\n")
+                                                              << " \xE2\x82\xAC" << QByteArray("caf\xE9\rx\r\n \x80");
+    QTest::newRow("boundary: a line break typed into a line a lone CR began is a lone CR")
+        << QByteArray("a\rb") << "a\rb" << "\nc" << QByteArray("a\rb\rc");
+    QTest::newRow("boundary: a line break typed into a line U+2029 began is U+2029")
+        << QByteArray("a\xE2\x80\xA9" "b") << QStringLiteral("a\u2029b") << "\nc" << QByteArray("a\xE2\x80\xA9" "b\xE2\x80\xA9" "c");
+    QTest::newRow("boundary: a line break typed into a line CR LF began is CR LF")
+        << QByteArray("a\rb\r\nc") << "a\rb\nc" << "\nd" << QByteArray("a\rb\r\nc\r\nd");
     QTest::newRow("nominal: UTF-8") << QByteArray("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9") << none
                                     << QByteArray("caf\xC3\xA9");
     QTest::newRow("nominal: UTF-8 with BOM keeps it") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9")
@@ -88,7 +102,10 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
     QTest::newRow("nominal: UTF-16 BE beyond the first plane") << be(QString::fromUtf8("\U0001F3B8 x"))
                                                              << QString::fromUtf8("\U0001F3B8 x") << none
                                                              << be(QString::fromUtf8("\U0001F3B8 x"));
-    QTest::newRow("boundary: UTF-16 LF only becomes CR LF") << le("a\nb\rc") << "a\nb\nc" << none << le("a\r\nb\r\nc");
+    QTest::newRow("boundary: UTF-16 LF becomes CR LF, a lone CR stays") << le("a\nb\rc") << "a\nb\rc" << none << le("a\r\nb\rc");
+    QTest::newRow("nominal: UTF-16 BE with U+2028 and U+2029")
+        << be(QStringLiteral("a\u2028b\u2029c\r\n")) << QStringLiteral("a\u2028b\u2029c\n") << none
+        << be(QStringLiteral("a\u2028b\u2029c\r\n"));
     QTest::newRow("boundary: UTF-16 LE with only its mark") << le("") << "" << none << le("");
     QTest::newRow("boundary: a second mark in UTF-16 text is kept")
         << le(QStringLiteral("\uFEFFa")) << QStringLiteral("\uFEFFa") << none << le(QStringLiteral("\uFEFFa"));
@@ -136,6 +153,37 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding()
     }
     saveLyricFile(path, &document, form.form());
     QCOMPARE(readBytes(dir.filePath("song.txt")), saved);
+}
+
+// Each of the file's own line breaks begins a line in the pane, and edits
+// taken back with Undo leave every one of them as the file had it.
+void TestLyricFile::fileLineBreaksShowAsLinesAndSurviveUndo()
+{
+    TempWorkDir dir;
+    const QByteArray bytes = "one\rtwo\xE2\x80\xA8three\xE2\x80\xA9" "four\r\nfive\r";
+    QVERIFY(writeBytes(dir.filePath("song.txt"), bytes));
+    const QByteArray path = QFile::encodeName(dir.filePath("song.txt"));
+    QTextDocument document;
+    const LyricForm form = loadLyricFile(path, &document);
+    QCOMPARE(document.toPlainText(), QStringLiteral("one\ntwo\nthree\nfour\nfive\n"));
+    QCOMPARE(document.blockCount(), 6);
+    QVERIFY(!document.isUndoAvailable());
+
+    // Enter inside a line, Backspace at the start of one, a selection
+    // across two breaks typed over: each taken back.
+    QTextCursor cursor(document.findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::NextCharacter);
+    cursor.insertBlock();
+    cursor.setPosition(document.findBlockByNumber(4).position());
+    cursor.deletePreviousChar();
+    cursor.setPosition(2);
+    cursor.setPosition(document.findBlockByNumber(3).position() + 1, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("X"));
+    while (document.isUndoAvailable())
+        document.undo();
+
+    saveLyricFile(path, &document, form);
+    QCOMPARE(readBytes(dir.filePath("song.txt")), bytes);
 }
 
 void TestLyricFile::loadFailures_data()

@@ -1,3 +1,5 @@
+#include "platform/message_boxes.h"
+#include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
 #include "support/test_support.h"
@@ -8,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -292,6 +295,71 @@ private slots:
 
         QCOMPARE(readBytes(dir_->filePath("song.txt")), saved);
         QVERIFY(messages.messages.isEmpty());
+    }
+
+    void typingInPlaceOfAPageSavesInTheSongsForm_data()
+    {
+        QTest::addColumn<QByteArray>("song"); // the song file as read at start; null: missing then
+        QTest::addColumn<QString>("page"); // what the pane shows when the player types
+        QTest::addColumn<QByteArray>("savedStart"); // how the saved file begins
+        QTest::addColumn<QString>("savedText"); // the saved file's text as the program reads it
+
+        const QString typed = QString::fromUtf8("Intro \u00e9 ");
+        const QString help = HelpLines.join('\n') + '\n';
+        auto utf16LE = [](const QString &text) {
+            QStringEncoder encoder(QStringConverter::Utf16LE);
+            return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("nominal: a UTF-16 song stays UTF-16, typed into Help")
+            << utf16LE("Verse\r\n") << "help" << utf16LE("Intro") << typed + help;
+        QTest::newRow("nominal: a rich text song stays rich text, typed into Contact")
+            << QByteArray("{\\rtf1\\ansi {\\b Verse} one\\par}") << "contact" << QByteArray("{\\rtf1")
+            << ContactLine + '\n' + typed;
+        QTest::newRow("nominal: a UTF-8 song keeps its mark, typed into Help")
+            << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n") << "help" << QByteArray("\xEF\xBB\xBF" "Intro \xC3\xA9 ")
+            << typed + help;
+        QTest::newRow("nominal: a Windows-1252 song stays Windows-1252, typed after a failed load")
+            << QByteArray("caf\xE9\r\n") << "failed load" << QByteArray("Intro \xE9 ") << typed;
+        QTest::newRow("boundary: a song not read in this run is saved as UTF-8")
+            << QByteArray() << "failed load" << QByteArray("Intro \xC3\xA9 ") << typed;
+    }
+
+    // Text the player types where a program page, or what a failed load
+    // left, was shown goes to the song's file in the form the file was last
+    // read in.
+    void typingInPlaceOfAPageSavesInTheSongsForm()
+    {
+        QFETCH(QByteArray, song);
+        QFETCH(QString, page);
+        QFETCH(QByteArray, savedStart);
+        QFETCH(QString, savedText);
+        MessageRecorder messages;
+
+        const QString file = dir_->filePath(song.startsWith("{\\rtf") ? "song.rtf" : "song.txt");
+        const QByteArray songPath = QFile::encodeName(file);
+        if (!song.isNull())
+            QVERIFY(writeBytes(file, song));
+        reopenWithSong(songPath);
+        TForm1 &window = *window_;
+        QCOMPARE(window.ComboBox1->textPath(), songPath);
+        if (page == "failed load" && !song.isNull()) {
+            QVERIFY(QFile::remove(file));
+            emit window.ComboBox1->activated(0);
+            QCOMPARE(messages.texts(), QStringList{errorDisplayText("Cannot open file " + file)});
+        } else if (page != "failed load") {
+            (page == "help" ? window.Help1 : window.Contact1)->trigger();
+        }
+        window.RichEdit1->setFocus();
+        QTest::keyClicks(window.RichEdit1, QStringLiteral("Intro "));
+        QTest::sendKeyEvent(QTest::Click, window.RichEdit1, Qt::Key_Eacute, QStringLiteral("\u00e9"), Qt::NoModifier);
+        QTest::keyClick(window.RichEdit1, Qt::Key_Space);
+        window.Save1->trigger();
+
+        const QByteArray saved = readBytes(file);
+        QVERIFY2(saved.startsWith(savedStart), saved.toHex(' ').constData());
+        QTextDocument reread;
+        loadLyricFile(songPath, &reread);
+        QCOMPARE(lyricPlainText(&reread), savedText);
     }
 };
 

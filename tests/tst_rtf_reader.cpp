@@ -36,7 +36,9 @@ QString attributes(const QTextCharFormat &format)
         out << "f=" + format.fontFamilies().toStringList().join('+');
     if (format.hasProperty(QTextFormat::FontPointSize))
         out << "pt=" + QString::number(format.fontPointSize());
-    if (format.hasProperty(QTextFormat::ForegroundBrush))
+    if (format.boolProperty(RtfReader::ReaderForeground))
+        out << "fg=reader's " + format.foreground().color().name();
+    else if (format.hasProperty(QTextFormat::ForegroundBrush))
         out << "fg=" + format.foreground().color().name();
     if (format.hasProperty(QTextFormat::BackgroundBrush))
         out << "bg=" + format.background().color().name();
@@ -45,7 +47,7 @@ QString attributes(const QTextCharFormat &format)
         QTextFormat::FontUnderline, QTextFormat::FontStrikeOut, QTextFormat::FontCapitalization,
         QTextFormat::TextVerticalAlignment,
         QTextFormat::FontFamilies, QTextFormat::FontPointSize, QTextFormat::ForegroundBrush,
-        QTextFormat::BackgroundBrush, QTextFormat::ObjectIndex};
+        QTextFormat::BackgroundBrush, QTextFormat::ObjectIndex, RtfReader::ReaderForeground};
     const auto properties = format.properties();
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         if (!known.contains(it.key()))
@@ -152,6 +154,7 @@ private slots:
     void replacesPreviousContent();
     void readErrorKeepsWhatWasRead();
     void plainTextFollowsThePane();
+    void highlightedTextStaysReadable();
 };
 
 void TestRtfReader::snippets_data()
@@ -178,6 +181,9 @@ void TestRtfReader::snippets_data()
         << QByteArray(R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})") << QString::fromUtf8("日本");
     QTest::newRow("encoding: double-byte lead byte with a literal trail byte")
         << QByteArray(R"({\rtf1\ansi\ansicpg932 \'83A})") << QString::fromUtf8("ア");
+    QTest::newRow("encoding: font name with \\u characters between its bytes")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset204 \'d8\u1088?\'e8\u-10180?\u-8264? x;}}\f0 a})")
+        << QString::fromUtf8("a{f=Шри🎸 x}");
     QTest::newRow("encoding: font name in its charset")
         << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset128 \'82\'6c\'82\'72 Mincho;}}\f0 x})")
         << QString::fromUtf8("x{f=ＭＳ Mincho}");
@@ -255,7 +261,12 @@ void TestRtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\colortbl\red0\green0\blue255;;}\cf1 a\cf9 b})") << QString("ab");
     QTest::newRow("format: \\highlight and \\cb")
         << QByteArray(R"({\rtf1{\colortbl;\red255\green255\blue0;}\highlight1 a\highlight0 b\cb1 c})")
-        << QString("a{bg=#ffff00}bc{bg=#ffff00}");
+        << QString("a{fg=reader's #000000,bg=#ffff00}bc{fg=reader's #000000,bg=#ffff00}");
+    QTest::newRow("format: text of no colour of its own is black on a light background only")
+        << QByteArray(R"({\rtf1{\colortbl;\red255\green255\blue0;\red0\green0\blue128;\red255\green0\blue0;\red0\green255\blue0;})"
+                      R"({\highlight1 a}{\highlight1\cf3 b}{\highlight2 c}{\cf0\highlight4 d}{\cb3 e}{\highlight1\plain f}})")
+        << QString("a{fg=reader's #000000,bg=#ffff00}b{fg=#ff0000,bg=#ffff00}c{bg=#000080}"
+                   "d{fg=reader's #000000,bg=#00ff00}e{fg=reader's #000000,bg=#ff0000}f");
 
     QTest::newRow("toggle: \\caps and \\scaps keep the letters as written")
         << QByteArray(R"({\rtf1{\caps Chorus} x{\scaps Coda}\caps y\caps0 z})") << QString("Chorus{caps} xCoda{scaps}y{caps}z");
@@ -391,6 +402,19 @@ void TestRtfReader::symbolFonts_data()
     QTest::newRow("symbol: the same bytes in other fonts stay letters")
         << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Webdings;}{\f2 Symbola;}}{\f0 ab\u61623\'3f}{\f1 ab}{\f2 ab}})")
         << QString::fromUtf8("ab\uF0B7{f=Arial}ab{f=Webdings}ab{f=Symbola}");
+    const QByteArray libreOfficeFonts = R"({\fonttbl{\f0\froman\fprq2\fcharset0 Liberation Serif;})"
+                                        R"({\f1\froman\fprq2\fcharset2 Symbol;}{\f2\fnil\fprq2\fcharset2 Wingdings;}})";
+    QTest::newRow("symbol: LibreOffice's bullet in a run whose high characters' font is Symbol")
+        << "{\\rtf1" + libreOfficeFonts + R"({\listtext\pard\plain \rtlch\af0 \ltrch\hich\af1\loch\f0 \u61623\'3f\tab}Verse})"
+        << QString::fromUtf8("•\t{f=Liberation Serif}Verse");
+    QTest::newRow("symbol: a low position in the low characters' Wingdings, any class's Symbol when no other")
+        << "{\\rtf1" + libreOfficeFonts + R"({\dbch\af1\hich\af0\loch\af2\f0 \u61548\'3f})"
+                                              R"({\loch\af0\hich\af0\dbch\af1\f0 \u61623\'3f}})"
+        << QString::fromUtf8("●•{f=Liberation Serif}");
+    QTest::newRow("symbol: \\af after \\rtlch alone, an ordinary associated font and \\plain say nothing")
+        << "{\\rtf1" + libreOfficeFonts + R"({\rtlch\af1\ltrch\f0 \u61623\'3f}{\hich\af0\loch\f0 \u61623\'3f})"
+                                              R"({\hich\af1\plain\f0 \u61623\'3f}})"
+        << QString::fromUtf8("\uF0B7\uF0B7\uF0B7{f=Liberation Serif}");
     QTest::newRow("symbol: a position Symbol draws nothing at reads as Windows-1252")
         << QByteArray(R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1 \'80\u61568\'3f})")
         << QString::fromUtf8("€\uF080");
@@ -512,7 +536,7 @@ void TestRtfReader::samples_data()
         << QString::fromUtf8("[c]The Parting Glass{b,f=Liberation Sans,pt=14}¶"
                              "Of all the money that e’er I had{f=Liberation Serif,pt=12}¶"
                              "I spent it in good company{f=Liberation Serif,pt=12,fg=#000080}¶"
-                             "Adèle sang along{f=Liberation Serif,pt=12,bg=#ffff00}¶"
+                             "Adèle sang along{f=Liberation Serif,pt=12,fg=reader's #000000,bg=#ffff00}¶"
                              "你好{f=Noto Sans CJK SC,pt=12}¶");
     QTest::newRow("sample: TextEdit") << "textedit.rtf"
         << QString::fromUtf8("[c]Danny Boy{b,f=Helvetica-Bold,pt=14}¶"
@@ -547,7 +571,7 @@ void TestRtfReader::samples_data()
         << "libreoffice_lists.rtf"
         << QString::fromUtf8("[c]Scarborough Fair{b,scaps,f=Liberation Sans,pt=14}¶"
                              "•\tAre you going to Scarborough Fair?{f=Liberation Serif,pt=12,fg=#000080}¶"
-                             "•\tParsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,bg=#ffff00}¶"
+                             "•\tParsley, sage, rosemary and thyme{f=Liberation Serif,pt=12,fg=reader's #000000,bg=#ffff00}¶"
                              "Chords\tDeep A\tDeep B\t¶\t¶"
                              "你好{f=Noto Sans CJK SC,pt=12}¶");
     QTest::newRow("sample: StarWriter, \\* inside a group")
@@ -673,6 +697,45 @@ void TestRtfReader::plainTextFollowsThePane()
     }
     QVERIFY2(yellow > 50, qPrintable(QString::number(yellow)));
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
+}
+
+// Text with no colour of its own on a yellow highlight shows dark on it in
+// the pane, not in the pane's yellow, where it would vanish.
+void TestRtfReader::highlightedTextStaysReadable()
+{
+    LyricsPane pane;
+    pane.resize(600, 200);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(24);
+    pane.setPaneFont(font);
+    pane.setPaneColor(Qt::yellow);
+    QByteArray rtf = R"({\rtf1{\colortbl;\red255\green255\blue0;}{\highlight1 MMMM}})";
+    QBuffer buffer(&rtf);
+    buffer.open(QIODevice::ReadOnly);
+    QVERIFY(RtfReader().read(&buffer, pane.document()));
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // The highlight is the only yellow: within its box the text is drawn.
+    const QImage shot = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto isYellow = [](const QColor &pixel) { return pixel.red() > 200 && pixel.green() > 200 && pixel.blue() < 80; };
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (isYellow(shot.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(box.width() > 40 && box.height() > 15);
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.red() < 80 && pixel.green() < 80 && pixel.blue() < 80)
+                ++dark;
+        }
+    }
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestRtfReader)

@@ -109,6 +109,8 @@ private slots:
     void roundTripKeepsTheDocument();
     void writesWhatTheTextNeeds_data();
     void writesWhatTheTextNeeds();
+    void fontNamesReadBackInTheirCharacterSets_data();
+    void fontNamesReadBackInTheirCharacterSets();
     void otherDocumentsKeepWhatTheReaderTakes();
     void transparentColoursAreNoColours();
     void symbolFontTextKeepsItsCharacters();
@@ -211,10 +213,10 @@ void TestRtfWriter::writesWhatTheTextNeeds_data()
     QTest::newRow("nominal: paragraphs, lines and alignment")
         << QByteArray("{\\rtf1\\qc a\\line b\\par\\pard c}")
         << QByteArrayList{"\\pard\\qc a\\line b\\par\r\n\\pard c}"} << QByteArrayList{};
-    QTest::newRow("boundary: an over-long font name is cut between characters")
-        << "{\\rtf1{\\fonttbl{\\f0\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(100) + ";}}{\\f0 x}}"
-        << QByteArrayList{"\\cpg65001 " + QByteArray("\\'e2\\'82\\'ac").repeated(85) + ";}"}
-        << QByteArrayList{"\\'ef\\'bf\\'bd"};
+    QTest::newRow("nominal: text black on a highlight only by the reader is saved without a colour")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}{\\highlight1 marked} {\\cf0\\cb1 also}}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green255\\blue0;}", "{\\highlight1 marked} {\\highlight1 also}"}
+        << QByteArrayList{"\\cf", "\\red0\\green0\\blue0"};
     QTest::newRow("boundary: characters RTF reserves are escaped")
         << QByteArray("{\\rtf1 \\{x\\}\\\\}") << QByteArrayList{"\\{x\\}\\\\"} << QByteArrayList{};
 }
@@ -231,6 +233,62 @@ void TestRtfWriter::writesWhatTheTextNeeds()
         QVERIFY2(written.contains(part), written.constData());
     for (const QByteArray &part : absent)
         QVERIFY2(!written.contains(part), written.constData());
+}
+
+void TestRtfWriter::fontNamesReadBackInTheirCharacterSets_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("entry"); // the font table entry written
+    QTest::addColumn<QString>("readBack"); // the family read from it
+
+    QTest::newRow("nominal: Windows-1252 as itself") << QString::fromUtf8("Café Sans")
+                                                     << QByteArray("{\\f0\\fnil\\fcharset0 Caf\\'e9 Sans;}")
+                                                     << QString::fromUtf8("Café Sans");
+    QTest::newRow("nominal: Cyrillic in Windows-1251") << QString::fromUtf8("Шрифт")
+                                                       << QByteArray("{\\f0\\fnil\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;}")
+                                                       << QString::fromUtf8("Шрифт");
+    QTest::newRow("nominal: Polish in Windows-1250") << QString::fromUtf8("Łódź Sans")
+                                                     << QByteArray("{\\f0\\fnil\\fcharset238 \\'a3\\'f3d\\'9f Sans;}")
+                                                     << QString::fromUtf8("Łódź Sans");
+    QTest::newRow("nominal: Japanese with kana in Shift JIS, trail bytes escaped")
+        << QString::fromUtf8("ＭＳ ゴシック")
+        << QByteArray("{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}")
+        << QString::fromUtf8("ＭＳ ゴシック");
+    QTest::newRow("nominal: Chinese in GBK") << QString::fromUtf8("宋体")
+                                             << QByteArray("{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}")
+                                             << QString::fromUtf8("宋体");
+    QTest::newRow("nominal: Korean") << QString::fromUtf8("바탕") << QByteArray("{\\f0\\fnil\\fcharset129 \\'b9\\'d9\\'c5\\'c1;}")
+                                     << QString::fromUtf8("바탕");
+    QTest::newRow("boundary: no one code page holds it: \\uN with a fall-back")
+        << QString::fromUtf8("Ж \U0001F3B8") << QByteArray("{\\f0\\fnil\\fcharset0 \\u1046\\'3f \\u-10180\\'3f\\u-8264\\'3f;}")
+        << QString::fromUtf8("Ж \U0001F3B8");
+    QTest::newRow("boundary: an over-long name is cut between characters")
+        << QString::fromUtf8("日").repeated(200)
+        << "{\\f0\\fnil\\fcharset134 " + QByteArray("\\'c8\\'d5").repeated(128) + ";}" << QString::fromUtf8("日").repeated(128);
+    QTest::newRow("boundary: an over-long name as \\uN is cut between characters")
+        << "x" + QString::fromUtf8("\U0001F3B8").repeated(200)
+        << "{\\f0\\fnil\\fcharset0 x" + QByteArray("\\u-10180\\'3f\\u-8264\\'3f").repeated(127) + ";}"
+        << "x" + QString::fromUtf8("\U0001F3B8").repeated(127);
+}
+
+// A font name beyond Windows-1252 is written so that a reader takes it back
+// from the font table: in the code page of the font's \fcharset, or as \uN.
+void TestRtfWriter::fontNamesReadBackInTheirCharacterSets()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, readBack);
+    QTextDocument document;
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{family});
+    QTextCursor(&document).insertText(QStringLiteral("Verse"), format);
+    const QByteArray written = writeRtf(document);
+    QVERIFY2(written.contains("{\\fonttbl" + entry + '}'), written.constData());
+
+    QTextDocument back;
+    QVERIFY(readRtf(written, &back));
+    QCOMPARE(back.toPlainText(), QStringLiteral("Verse"));
+    QCOMPARE(back.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{readBack});
 }
 
 // Text pasted into the pane brings formats the reader never makes: what
@@ -292,7 +350,9 @@ void TestRtfWriter::symbolFontTextKeepsItsCharacters()
 }
 
 // A saved song with characters beyond Windows-1252 reads the same in
-// another program; unrtf shows each \uN and skips its fall-back.
+// another program; unrtf shows each \uN and skips its fall-back. (unrtf
+// leaves out every font name's characters beyond ASCII, so it cannot
+// check the names themselves.)
 void TestRtfWriter::savedSongReadsTheSameInUnrtf()
 {
     const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
@@ -316,6 +376,17 @@ void TestRtfWriter::savedSongReadsTheSameInUnrtf()
     const LyricForm form = loadLyricFile(path, &document);
     QCOMPARE(form.kind, LyricForm::Rich);
     document.setPlainText(lines.join('\n'));
+    // Fonts named in other character sets change nothing of the text read.
+    const QStringList families = {"Arial", QString::fromUtf8("Łódź Sans"), QString::fromUtf8("Шрифт"),
+                                  QString::fromUtf8("ＭＳ ゴシック"), QString::fromUtf8("宋体"),
+                                  QString::fromUtf8("Ж \U0001F3B8")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QTextCursor line(document.findBlockByNumber(i));
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontFamilies(QStringList{families.at(i)});
+        line.mergeCharFormat(format);
+    }
     saveLyricFile(path, &document, form);
 
     QProcess process;

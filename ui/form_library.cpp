@@ -122,9 +122,11 @@ void TForm1::Save1Click(QObject *)
     if (paneForm_.holdsNoSong())
         return;
     // The song's own sizes go back to its file, never the sizes the window's
-    // width or the Font dialog scaled them to.
+    // width or the Font dialog scaled them to. Text typed in place of a page
+    // goes in the form the file was read in, RTF staying RTF.
     const QByteArray path = ComboBox1->textPath();
-    RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, paneForm_.form()); });
+    const LyricForm form = paneForm_.formToSave(path);
+    RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, form); });
     unsavedEdits_ = false;
 }
 
