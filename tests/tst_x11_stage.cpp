@@ -9,6 +9,7 @@
 #include "platform/key_injection_x11.h"
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
+#include "support/foreign_window.h"
 #include "support/page_down_counter.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
@@ -134,7 +135,6 @@ private slots:
     void cleanup()
     {
         window_.reset();
-        other_.reset();
         pty_.reset();
         recorder_.reset();
         work_.reset();
@@ -166,7 +166,6 @@ private:
     std::unique_ptr<MessageRecorder> recorder_;
     std::unique_ptr<PtySwitch> pty_;
     std::unique_ptr<TForm1> window_;
-    std::unique_ptr<QLineEdit> other_;
 };
 
 void TestX11Stage::openWindow(const QString &songFolder)
@@ -226,7 +225,8 @@ void TestX11Stage::pressTurnsThePaneWhateverHasTheFocus()
         pressSwitch();
         QTRY_COMPARE_WITH_TIMEOUT(keys.presses, press + 1, 2000);
         QTRY_COMPARE(shownLines(window_->RichEdit1).top, before.last + 1);
-        QTest::qWait(1000); // the switch delay
+        // The detector listens again once its switch delay is counted out.
+        QTRY_VERIFY_WITH_TIMEOUT(TicksSinceTurn >= SwitchDelayTicks, 5000);
     }
     QCOMPARE(keys.presses, 3);
     QCOMPARE(keys.releases, 3);
@@ -239,25 +239,20 @@ void TestX11Stage::pressTurnsThePaneWhateverHasTheFocus()
     QCOMPARE(recorder_->texts(), QStringList());
 }
 
-// While another window has the keyboard, the press is a Page Down there and
-// the pane stays.
+// While another program's window has the keyboard, the press is a Page Down
+// there and the pane stays.
 void TestX11Stage::pressGoesToAnotherActiveWindow()
 {
     openWindow(work_->path());
-    other_ = std::make_unique<QLineEdit>();
-    other_->setWindowTitle(QStringLiteral("another program"));
-    other_->setGeometry(700, 100, 200, 40);
-    other_->show();
-    other_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(other_.get()));
-    PageDownCounter elsewhere;
-    other_->installEventFilter(&elsewhere);
+    ForeignWindow elsewhere;
+    QVERIFY(elsewhere.show(700, 100));
+    QTRY_VERIFY(!QApplication::activeWindow());
     PageDownCounter keys;
     window_->RichEdit1->installEventFilter(&keys);
 
     pressSwitch();
-    QTRY_COMPARE_WITH_TIMEOUT(elsewhere.presses, 1, 2000);
-    QTRY_COMPARE(elsewhere.releases, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(elsewhere.pageDownPresses(), 1, 2000);
+    QTRY_COMPARE(elsewhere.pageDownReleases(), 1);
     QCOMPARE(keys.presses, 0);
     QCOMPARE(shownLines(window_->RichEdit1).top, 0);
 }

@@ -15,6 +15,7 @@
 #include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
+#include "ui/set_cue.h"
 #include "ui/song_selector.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -611,6 +612,10 @@ private slots:
         QCOMPARE(stillAt, 3);
         const WholeLines lines = wholeLines(window.RichEdit1);
         QVERIFY(lines.firstStart <= lastLine && lines.lastStart >= lastLine);
+        // The turns that could not move showed the set's cue over the pane's
+        // foot; under it the pane draws only whole lines.
+        QVERIFY(!window.setCue()->text().isEmpty());
+        window.setCue()->hide();
         checkOnlyWholeLinesDrawn(window, lines, "the song's end");
     }
 
