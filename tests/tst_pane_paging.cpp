@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -102,6 +103,8 @@ private slots:
     void pageUpMirrorsIt_data();
     void pageUpMirrorsIt();
     void shiftPageSelects();
+    void typingPastTheFootKeepsTheTopLineWhole_data();
+    void typingPastTheFootKeepsTheTopLineWhole();
 
 private:
     void load(const QString &kind, const QSize &size);
@@ -293,3 +296,47 @@ void PanePagingTest::shiftPageSelects()
 
 QTEST_MAIN(PanePagingTest)
 #include "tst_pane_paging.moc"
+
+void PanePagingTest::typingPastTheFootKeepsTheTopLineWhole_data()
+{
+    addSongRows();
+}
+
+// Typing six new lines at the foot of the page, then the arrow keys back up
+// past the top: whenever the view moves with the caret it moves by whole
+// lines, so the top line is whole and flush with the pane's top edge and the
+// caret's line is whole in view.
+void PanePagingTest::typingPastTheFootKeepsTheTopLineWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    load(kind, size);
+    QScrollBar *bar = pane_->verticalScrollBar();
+    const int height = pane_->viewport()->height();
+    auto check = [&](const QString &step) {
+        const QList<Line> lines = linesOf(pane_->document());
+        const int value = bar->value();
+        const bool onGrid = value == 0 || std::any_of(lines.begin(), lines.end(), [&](const Line &line) { return line.top == value; });
+        QVERIFY2(onGrid, qPrintable(step + QStringLiteral(": the view at %1 is not at a line's top").arg(value)));
+        const QRect caret = pane_->cursorRect();
+        const bool tallerThanPane = caret.height() > height;
+        QVERIFY2(tallerThanPane || (caret.top() >= 0 && caret.bottom() < height),
+                 qPrintable(step + QStringLiteral(": the caret's line is not whole in view")));
+    };
+    // The caret to the end of the last line wholly in view.
+    const QList<Line> lines = linesOf(pane_->document());
+    int last = 0;
+    while (last + 1 < lines.size() && lines.at(last + 1).bottom <= height)
+        ++last;
+    pane_->setTextCursor(pane_->cursorForPosition(QPoint(pane_->viewport()->width() - 1, lines.at(last).top + 1)));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(pane_.get(), Qt::Key_Return);
+        QTest::keyClicks(pane_.get(), QStringLiteral("new line %1").arg(i + 1));
+        check(QStringLiteral("typed line %1").arg(i + 1));
+    }
+    QVERIFY(bar->value() > 0);
+    for (int i = 0; i < 40 && bar->value() > 0; ++i) {
+        QTest::keyClick(pane_.get(), Qt::Key_Up);
+        check(QStringLiteral("arrow up %1").arg(i + 1));
+    }
+}

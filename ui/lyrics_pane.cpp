@@ -1,6 +1,8 @@
 #include "ui/lyrics_pane.h"
 
 #include "ui/handler_guard.h"
+#include "ui/own_sizes.h"
+#include "ui/page_geometry.h"
 #include "ui/stage_clock.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,214 +18,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// One line as the pane shows it: a paragraph that wraps gives several. Top
-// and bottom are whole pixels in document coordinates, rounded outwards so
-// that "fully in view" never counts a line that loses a pixel row.
-struct VisualLine
-{
-    QTextBlock block;
-    int lineNumber = 0;
-    int top = 0;
-    int bottom = 0;
-};
-
-std::vector<VisualLine> visualLines(QTextDocument *document)
-{
-    std::vector<VisualLine> lines;
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *blockLayout = block.layout();
-        if (!block.isVisible() || !blockLayout)
-            continue;
-        const qreal blockTop = layout->blockBoundingRect(block).top();
-        for (int i = 0; i < blockLayout->lineCount(); ++i) {
-            const QTextLine line = blockLayout->lineAt(i);
-            const qreal top = blockTop + line.y();
-            lines.push_back({block, i, int(std::floor(top)), int(std::ceil(top + line.height()))});
-        }
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const VisualLine &a, const VisualLine &b) { return a.top < b.top; });
-    return lines;
-}
-
-// The size a song's text has of its own, in points, as its file gives it;
-// the size shown is that times the pane's scale.
-constexpr int OwnPointSize = QTextFormat::UserProperty + 0x0c1a;
-
-// Gives a format with a size of its own the size `scale` times it; a size
-// that has not been taken as the text's own yet is taken as shown at
-// `shownScale`. True when the format changed.
-bool scaleOwnSize(QTextCharFormat &format, qreal shownScale, qreal scale)
-{
-    if (!format.hasProperty(QTextFormat::FontPointSize) || format.fontPointSize() <= 0)
-        return false;
-    bool changed = false;
-    if (!format.hasProperty(OwnPointSize)) {
-        format.setProperty(OwnPointSize, format.fontPointSize() / shownScale);
-        changed = true;
-    }
-    const qreal shown = format.doubleProperty(OwnPointSize) * scale;
-    if (format.fontPointSize() != shown) {
-        format.setFontPointSize(shown);
-        changed = true;
-    }
-    return changed;
-}
-
-// A font's character height in pixels at dpi.
-qreal fontPixels(const QFont &font, int dpi)
-{
-    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
-}
-
-// True when a line shows nothing: no character but white space.
-bool isBlank(const QTextBlock &block, int lineNumber)
-{
-    const QTextLine line = block.layout()->lineAt(lineNumber);
-    const QString text = block.text().mid(line.textStart(), line.textLength());
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-// The top of the song's last line that shows something: the blank lines
-// after it (a file's final line break, empty paragraphs) are never paged to,
-// so the end of a song never turns to an empty pane. A song of blank lines
-// only ends at its first line.
-int lastTextTop(const std::vector<VisualLine> &lines)
-{
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (!isBlank(line->block, line->lineNumber))
-            return line->top;
-    }
-    return lines.empty() ? 0 : lines.front().top;
-}
-
-// The index of the line that holds the cursor.
-std::size_t lineOfCursor(const std::vector<VisualLine> &lines, const QTextCursor &cursor)
-{
-    const QTextBlock block = cursor.block();
-    const QTextLayout *blockLayout = block.layout();
-    const int lineNumber =
-        blockLayout ? blockLayout->lineForTextPosition(cursor.positionInBlock()).lineNumber() : 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].block == block && lines[i].lineNumber == std::max(lineNumber, 0))
-            return i;
-    }
-    return 0;
-}
-
-// The scroll value that shows whole lines one page below or above value, in
-// a view `height` high that scrolls no further than `maximum`.
-int pageTop(const std::vector<VisualLine> &lines, bool down, int value, int height, int maximum)
-{
-    if (lines.empty())
-        return value;
-    if (down) {
-        // The first line below the top that is not wholly in view becomes the
-        // top line. A line taller than the pane still moves the view on. The
-        // song's last line that shows something is the lowest top line.
-        const int last = lastTextTop(lines);
-        maximum = std::min(maximum, last);
-        const auto next = std::find_if(lines.begin(), lines.end(), [&](const VisualLine &line) {
-            return line.top > value && line.bottom > value + height && line.top <= last;
-        });
-        if (next == lines.end())
-            return value;
-        if (next->top <= maximum)
-            return next->top;
-        // The last page cannot put that line at the top: show the end with a
-        // whole line at the top, repeating lines already seen rather than
-        // cutting one.
-        int top = -1;
-        for (const VisualLine &line : lines) {
-            if (line.top > value && line.top <= maximum)
-                top = line.top;
-        }
-        return top >= 0 ? top : maximum;
-    }
-    if (value <= 0)
-        return 0;
-    // The line just above the top becomes the bottom line, and the top line
-    // is the highest one that still leaves it wholly in view.
-    const auto above = std::find_if(lines.rbegin(), lines.rend(),
-                                    [&](const VisualLine &line) { return line.top < value; });
-    if (above == lines.rend())
-        return 0;
-    int top = above->top;
-    for (const VisualLine &line : lines) {
-        if (line.top >= above->bottom - height) {
-            top = std::min(top, line.top);
-            break;
-        }
-    }
-    if (top <= lines.front().top)
-        return 0;
-    return top;
-}
-
-// What a page turn did to the view: its direction, its scroll value before
-// and after, and the view's height.
-struct ViewMove
-{
-    bool down;
-    int before;
-    int after;
-    int height;
-};
-
-// The line the caret goes to when the view moved: as far down or up as the
-// view did, or to the song's last or first line when the view could not move,
-// and always a line wholly in view.
-std::size_t caretLineAfter(const std::vector<VisualLine> &lines, std::size_t from, const ViewMove &move)
-{
-    std::size_t to = from;
-    if (move.after == move.before) {
-        to = move.down ? lines.size() - 1 : 0;
-    } else {
-        const int y = lines[from].top + (move.after - move.before);
-        to = 0;
-        while (to + 1 < lines.size() && lines[to + 1].top <= y)
-            ++to;
-    }
-    std::size_t first = 0;
-    while (first + 1 < lines.size() && lines[first].top < move.after)
-        ++first;
-    std::size_t last = first;
-    while (last + 1 < lines.size() && lines[last + 1].bottom <= move.after + move.height)
-        ++last;
-    return std::clamp(to, first, last);
-}
-
-// The caret after a page turn: it moves with the page and keeps its column;
-// it lands on a line wholly in view, so showing it does not scroll the pane
-// again. With select, the selection extends to it. `lines` is not empty.
-QTextCursor caretAfterTurn(const std::vector<VisualLine> &lines, QTextCursor cursor, const ViewMove &move, bool select)
-{
-    const std::size_t from = lineOfCursor(lines, cursor);
-    int x = cursor.verticalMovementX();
-    if (x < 0) {
-        const QTextLayout *blockLayout = lines[from].block.layout();
-        x = qRound(blockLayout->position().x()
-                   + blockLayout->lineAt(lines[from].lineNumber).cursorToX(cursor.positionInBlock()));
-    }
-
-    const VisualLine &target = lines[caretLineAfter(lines, from, move)];
-    const QTextLayout *targetLayout = target.block.layout();
-    const QTextLine line = targetLayout->lineAt(target.lineNumber);
-    int inBlock = line.xToCursor(x - targetLayout->position().x());
-    // The position after a wrapped line's last character shows at the start
-    // of the next line: stay on this one.
-    if (target.lineNumber + 1 < targetLayout->lineCount() && inBlock >= line.textStart() + line.textLength())
-        inBlock = line.textStart() + line.textLength() - 1;
-    cursor.setPosition(target.block.position() + std::max(inBlock, 0),
-                       select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    cursor.setVerticalMovementX(x);
-    return cursor;
-}
-
-} // namespace
 
 LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
 {
@@ -327,51 +121,11 @@ void LyricsPane::withOwnSizes(const std::function<void(const QTextDocument *)> &
 
 void LyricsPane::showOwnSizes(qreal scale)
 {
-    QTextDocument *document = this->document();
-    struct Change
-    {
-        int from;
-        int to; // -1: the paragraph mark's format
-        QTextCharFormat format;
-    };
-    std::vector<Change> changes;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextCharFormat mark = block.charFormat();
-        if (scaleOwnSize(mark, shownScale_, scale))
-            changes.push_back({block.position(), -1, mark});
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (scaleOwnSize(format, shownScale_, scale))
-                changes.push_back({fragment.position(), fragment.position() + fragment.length(), format});
-        }
-    }
+    const qreal shown = shownScale_;
     shownScale_ = scale;
-    if (changes.empty())
-        return;
-    // One edit, and none the player's Undo would take back (the undo history
-    // goes with it). Nothing is laid out while the sizes change: afterwards
-    // the layout starts again from the top and goes only as far as the view
-    // needs, as for a new font, instead of over every line that changed.
+    // The same text at other sizes: no change of the song.
     changingSizes_ = true;
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    const QSizeF pageSize = document->pageSize();
-    document->setPageSize(QSizeF());
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const Change &change : changes) {
-        cursor.setPosition(change.from);
-        if (change.to < 0) {
-            cursor.setBlockCharFormat(change.format);
-        } else {
-            cursor.setPosition(change.to, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(change.format);
-        }
-    }
-    cursor.endEditBlock();
-    document->setPageSize(pageSize);
-    document->setUndoRedoEnabled(undo);
+    showOwnSizesAt(document(), shown, scale);
     changingSizes_ = false;
 }
 
@@ -443,38 +197,13 @@ void LyricsPane::resizeEvent(QResizeEvent *event)
 QRect LyricsPane::wholeLinesRect() const
 {
     const int value = verticalScrollBar()->value();
-    const int height = viewport()->height();
-    QTextDocument *document = this->document();
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    QTextBlock block = document->findBlock(std::max(layout->hitTest(QPointF(0, value), Qt::FuzzyHit), 0));
-    while (block.previous().isValid() && layout->blockBoundingRect(block).top() > value)
-        block = block.previous();
-    int first = -1;
-    int last = -1;
-    for (; block.isValid(); block = block.next()) {
-        const QTextLayout *blockLayout = block.layout();
-        if (!block.isVisible() || !blockLayout)
-            continue;
-        const qreal blockTop = layout->blockBoundingRect(block).top();
-        if (blockTop > value + height)
-            break;
-        for (int i = 0; i < blockLayout->lineCount(); ++i) {
-            const QTextLine line = blockLayout->lineAt(i);
-            const int top = int(std::floor(blockTop + line.y()));
-            const int bottom = int(std::ceil(blockTop + line.y() + line.height()));
-            if (top < value || bottom > value + height)
-                continue;
-            if (first < 0)
-                first = top;
-            last = bottom;
-        }
-    }
-    if (first < 0)
+    WholeRows rows = wholeRowsInView(document(), value, viewport()->height());
+    if (rows.isEmpty())
         return QRect();
     // The first line starts below the document's margin: that margin shows.
-    if (first <= qCeil(document->documentMargin()) + value && value == 0)
-        first = 0;
-    return QRect(0, first - value, viewport()->width(), last - first);
+    if (rows.first <= qCeil(document()->documentMargin()) + value && value == 0)
+        rows.first = 0;
+    return QRect(0, rows.first - value, viewport()->width(), rows.last - rows.first);
 }
 
 // A scroll would move the pixels already drawn and paint only the rows it
@@ -574,7 +303,21 @@ void LyricsPane::keyPressEvent(QKeyEvent *event)
             emit pageTurned(down, moved);
         return;
     }
+    const int before = verticalScrollBar()->value();
     QTextEdit::keyPressEvent(event);
+    keepOnLineGrid(before);
+}
+
+void LyricsPane::keepOnLineGrid(int before)
+{
+    // Typing or an arrow key took the caret past the foot or the top: Qt
+    // scrolled by pixels, so the top line would be cut until the next page
+    // turn. The view moves by whole lines instead.
+    QScrollBar *bar = verticalScrollBar();
+    const int value = bar->value();
+    if (value == before)
+        return;
+    bar->setValue(lineGridValue(visualLines(document()), value, value > before, bar->maximum()));
 }
 
 bool LyricsPane::turnPage(bool down, bool select)

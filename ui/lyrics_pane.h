@@ -90,6 +90,9 @@ private:
     // repeats do (Qt flags those only when the pair is already queued).
     bool isFreshPress(const QKeyEvent *event) const;
     void showSelection(bool visible);
+    // After a key scrolled the view from `before`, puts it back on the line
+    // grid: the top line whole and flush.
+    void keepOnLineGrid(int before);
     // Lets the view scroll on until the last line is the top line, so the
     // last page turn too starts with a line nobody has seen yet.
     void allowLastLineAtTop(int maximum);
