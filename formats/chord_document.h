@@ -1,0 +1,65 @@
+#pragma once
+
+#include "formats/song.h"
+
+#include <QTextFormat>
+
+class QTextBlock;
+class QTextDocument;
+
+// Properties a song's chords and lines carry in a QTextDocument. The text
+// holds only what the player reads; each chord is a property of the
+// character it stands over, so typing moves chords with their syllables,
+// and the pane draws them above those characters after the text.
+namespace ChordProperty {
+// Character: the chords over this character, in their order (QStringList).
+constexpr int Chords = QTextFormat::UserProperty + 0x4300;
+// Character: which chord anchor the chords are (int, from 1). A character
+// typed right after a chorded one takes its format, this number included;
+// only the first character of a run with one number carries the chords.
+constexpr int ChordId = QTextFormat::UserProperty + 0x4301;
+// Character: the character the chords were put on (QString of one
+// character). Typing at the start of a block takes the format of the first
+// character: of a run with one anchor number, the chords go to the first
+// character that is this one.
+constexpr int ChordCharacter = QTextFormat::UserProperty + 0x4306;
+// Character: a space put after a lyric only to hold a chord that stands past
+// its end (bool). Such spaces at the end of a block are not lyric text.
+constexpr int Padding = QTextFormat::UserProperty + 0x4302;
+// Block: the song line the block shows (int, an index into Song::lines);
+// below -1 for a line made of several song lines (the subheading).
+constexpr int SourceLine = QTextFormat::UserProperty + 0x4303;
+// Block: what the line is (int, a ShownLine::Kind).
+constexpr int LineKind = QTextFormat::UserProperty + 0x4304;
+// Block: the section the line is in (int, a SongSection).
+constexpr int Section = QTextFormat::UserProperty + 0x4305;
+} // namespace ChordProperty
+
+// Replaces the document's content by the song as the pane shows it: one
+// block per shown line, lyric text with its chords as character
+// properties, the heading bold and larger, notes and section labels italic,
+// tab lines in a fixed-pitch font, section lines indented one step. Lyric
+// text takes no font, size or colour of its own, so it shows in the view's.
+void buildChordDocument(const Song &song, QTextDocument *document);
+
+// A character format without the chord properties: what the pane gives
+// text typed next to a chorded character, so that the typed text does not
+// take the chord.
+QTextCharFormat withoutChords(QTextCharFormat format);
+
+// The chords of a block by character index, ascending, with several on one
+// character in their order. An index at or past the block's length stands
+// over spaces after its text; a chord on a padding space counts as past the
+// lyric's end.
+QList<ChordAnchor> blockChords(const QTextBlock &block);
+
+// The song a document built from `original` holds now, after typing: lines
+// whose text and chords are as they were keep their file text, changed
+// lines are marked edited, lines the player added are lyric lines, and the
+// lines the document does not show (comments, unknown directives, section
+// ends) keep their places. Typing into the subheading changes nothing.
+Song songFromChordDocument(const QTextDocument *document, const Song &original);
+
+// The document's song as text in its own format (writeSong of
+// songFromChordDocument): the file's text itself when nothing was typed.
+QString chordDocumentText(const QTextDocument *document, const Song &original);
