@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <map>
 
 namespace {
 
@@ -54,34 +53,51 @@ QTextBlockFormat blockFormat(const ShownLine &line, int sourceLine)
     return format;
 }
 
-// Inserts a line's text with its chords on their characters, padding spaces
-// after the text where chords stand past its end.
-void insertLine(QTextCursor &cursor, const ShownLine &line, const QTextCharFormat &base, int &nextId)
+// A run of characters of a block and the format it takes.
+struct Span
 {
-    const QString &text = line.text;
-    const qsizetype length = text.size();
-    // Chords by position, several at one position kept in their order.
-    std::map<qsizetype, QStringList> byPosition;
-    for (const ChordAnchor &chord : line.chords)
-        byPosition[qMax(chord.position, 0)].append(chord.text);
+    int start = 0;
+    int length = 0;
+    QTextCharFormat format;
+};
+
+// Appends a line's text to text, padding spaces after it where chords stand
+// past its end, and the formats its chorded characters and padding take to
+// spans. Chords are by ascending position.
+void planLine(const ShownLine &line, const QTextCharFormat &base, int &nextId, QString &text,
+              QList<Span> &spans)
+{
+    const qsizetype start = text.size();
+    text += line.text;
+    const qsizetype length = line.text.size();
+    // Each shown line is one block: a paragraph separator in the lyric would
+    // make two.
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] == QChar::ParagraphSeparator || text[i] == u'\n' || text[i] == u'\r')
+            text[i] = QChar::LineSeparator;
+    }
     QTextCharFormat padding = base;
     padding.setProperty(ChordProperty::Padding, true);
-    qsizetype at = 0;
-    for (const auto &[position, chords] : byPosition) {
-        if (position > at && at < length)
-            cursor.insertText(text.sliced(at, qMin(position, length) - at), base);
-        if (position > length && position > at)
-            cursor.insertText(QString(position - qMax(at, length), u' '), padding);
+    qsizetype i = 0;
+    while (i < line.chords.size()) {
+        const qsizetype position = qMax(line.chords[i].position, 0);
+        QStringList chords;
+        for (; i < line.chords.size() && qMax(line.chords[i].position, 0) == position; ++i)
+            chords.append(line.chords[i].text);
+        const qsizetype have = text.size() - start;
+        if (position >= have) {
+            spans.append({int(have), int(position + 1 - have), padding});
+            text += QString(position + 1 - have, u' ');
+        }
         QTextCharFormat format = position < length ? base : padding;
         format.setProperty(ChordProperty::Chords, chords);
-        format.setProperty(ChordProperty::ChordId, nextId++);
-        const QString character = position < length ? QString(text[position]) : QStringLiteral(" ");
-        format.setProperty(ChordProperty::ChordCharacter, character);
-        cursor.insertText(character, format);
-        at = position + 1;
+        // Neighbouring chorded characters need different numbers, no more: a
+        // number shared by many chords lets them share formats, which keeps
+        // building and laying out the document fast.
+        format.setProperty(ChordProperty::ChordId, 1 + (nextId++ & 1));
+        format.setProperty(ChordProperty::ChordCharacter, QString(text[start + position]));
+        spans.append({int(position), 1, format});
     }
-    if (at < length)
-        cursor.insertText(text.sliced(at), base);
 }
 
 // A block's text and chords as read back: padding spaces at its end left
@@ -97,7 +113,11 @@ BlockContent readBlock(const QTextBlock &block)
     BlockContent out;
     out.text = block.text();
     const int start = block.position();
-    int previousId = 0;
+    // The run of characters with one anchor number being read, and where its
+    // chords are in out.chords until the character they were put on is found.
+    int runId = 0;
+    qsizetype runChords = 0;
+    bool runPlaced = true;
     qsizetype textEnd = 0; // past the last character that is not padding
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -106,14 +126,26 @@ BlockContent readBlock(const QTextBlock &block)
         const int to = from + fragment.length();
         const bool chorded = format.hasProperty(ChordProperty::Chords);
         const int id = chorded ? format.intProperty(ChordProperty::ChordId) : 0;
-        if (chorded && (id == 0 || id != previousId)) {
+        if (chorded) {
             const QString character = format.stringProperty(ChordProperty::ChordCharacter);
             const qsizetype found = character.size() == 1 ? fragment.text().indexOf(character[0]) : -1;
-            const int at = from + int(qMax<qsizetype>(found, 0));
-            for (const QString &chord : format.property(ChordProperty::Chords).toStringList())
-                out.chords.append({at, chord});
+            if (id == 0 || id != runId) {
+                runId = id;
+                runChords = out.chords.size();
+                runPlaced = found >= 0;
+                const int at = from + int(qMax<qsizetype>(found, 0));
+                for (const QString &chord : format.property(ChordProperty::Chords).toStringList())
+                    out.chords.append({at, chord});
+            } else if (!runPlaced && found >= 0) {
+                // Text typed before the chorded character went into a
+                // fragment of its own.
+                runPlaced = true;
+                for (qsizetype i = runChords; i < out.chords.size(); ++i)
+                    out.chords[i].position = from + int(found);
+            }
+        } else {
+            runId = 0;
         }
-        previousId = id;
         if (!format.boolProperty(ChordProperty::Padding)) {
             textEnd = to;
         } else {
@@ -164,25 +196,46 @@ SongLine newLyricLine(const BlockContent &content)
 
 void buildChordDocument(const Song &song, QTextDocument *document)
 {
-    document->clear();
+    // The text goes in at once, the formats after it: much faster than
+    // inserting the text run by run.
+    const QList<ShownLine> lines = shownLines(song);
+    QString text;
+    QList<QList<Span>> spans(lines.size());
+    QList<QTextCharFormat> bases(lines.size());
+    int nextId = 1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += u'\n';
+        bases[i] = lineFormat(lines[i].kind);
+        planLine(lines[i], bases[i], nextId, text, spans[i]);
+    }
+    // Building is not something to undo; setPlainText clears the history.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    int nextId = 1;
     int subheadings = 0;
-    bool first = true;
-    for (const ShownLine &line : shownLines(song)) {
+    QTextBlock block = document->begin();
+    for (qsizetype i = 0; i < lines.size() && block.isValid(); ++i, block = block.next()) {
+        const ShownLine &line = lines[i];
         const int sourceLine = line.sourceLine >= 0 ? line.sourceLine : -2 - subheadings++;
-        const QTextCharFormat base = lineFormat(line.kind);
-        if (first) {
-            cursor.setBlockFormat(blockFormat(line, sourceLine));
-            cursor.setBlockCharFormat(base);
-            first = false;
-        } else {
-            cursor.insertBlock(blockFormat(line, sourceLine), base);
+        const int position = block.position();
+        cursor.setPosition(position);
+        cursor.setBlockFormat(blockFormat(line, sourceLine));
+        if (!bases[i].isEmpty()) {
+            cursor.setBlockCharFormat(bases[i]);
+            cursor.setPosition(position + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(bases[i]);
         }
-        insertLine(cursor, line, base, nextId);
+        for (const Span &span : std::as_const(spans[i])) {
+            cursor.setPosition(position + span.start);
+            cursor.setPosition(position + span.start + span.length, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(span.format);
+        }
     }
     cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
 }
 
 QTextCharFormat withoutChords(QTextCharFormat format)
@@ -261,6 +314,14 @@ Song songFromChordDocument(const QTextDocument *document, const Song &original)
     if (!out.lines.isEmpty() && !original.lines.isEmpty() && out.lines.last().edited && out.lines.last().source.isEmpty())
         out.lines.last().lineEnd = original.lines.last().lineEnd;
     return out;
+}
+
+Song transposeChordDocument(QTextDocument *document, const Song &original, int halfSteps)
+{
+    Song song = songFromChordDocument(document, original);
+    transposeSong(song, halfSteps);
+    buildChordDocument(song, document);
+    return song;
 }
 
 QString chordDocumentText(const QTextDocument *document, const Song &original)

@@ -14,9 +14,10 @@ class QTextDocument;
 namespace ChordProperty {
 // Character: the chords over this character, in their order (QStringList).
 constexpr int Chords = QTextFormat::UserProperty + 0x4300;
-// Character: which chord anchor the chords are (int, from 1). A character
-// typed right after a chorded one takes its format, this number included;
-// only the first character of a run with one number carries the chords.
+// Character: which chord anchor the chords are (int, 1 or 2, different for
+// chorded neighbours). A character typed right after a chorded one takes its
+// format, this number included; of a run of characters with one number,
+// only one carries the chords.
 constexpr int ChordId = QTextFormat::UserProperty + 0x4301;
 // Character: the character the chords were put on (QString of one
 // character). Typing at the start of a block takes the format of the first
@@ -59,6 +60,12 @@ QList<ChordAnchor> blockChords(const QTextBlock &block);
 // lines the document does not show (comments, unknown directives, section
 // ends) keep their places. Typing into the subheading changes nothing.
 Song songFromChordDocument(const QTextDocument *document, const Song &original);
+
+// Moves every chord of the document's song by halfSteps (transposeSong),
+// what was typed into it kept, and builds the document again. Returns the
+// song the document now holds, the `original` for the next call here or to
+// the functions above.
+Song transposeChordDocument(QTextDocument *document, const Song &original, int halfSteps);
 
 // The document's song as text in its own format (writeSong of
 // songFromChordDocument): the file's text itself when nothing was typed.

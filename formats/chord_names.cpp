@@ -203,10 +203,11 @@ constexpr std::array<const char16_t *, 12> majorKeys = {u"C", u"Db", u"D", u"Eb"
 constexpr std::array<const char16_t *, 12> minorKeys = {u"C", u"C#", u"D", nullptr, u"E", u"F",
                                                         u"F#", u"G", u"G#", u"A", u"Bb", u"B"};
 
-// The length of the minor sign after a key's note ("m", "min", "minor"), 0
-// when the key is major.
+// Whether a minor sign follows a key's note ("m", "min", " minor"): its
+// length after any spaces, 0 when the key is major.
 qsizetype minorSignLength(QStringView rest)
 {
+    rest = rest.trimmed();
     if (rest.startsWith(u"minor", Qt::CaseInsensitive))
         return 5;
     if (rest.startsWith(u"min", Qt::CaseInsensitive))

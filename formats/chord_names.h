@@ -20,8 +20,8 @@ enum class ChordWordKind {
 // next multiple of eight.
 struct ChordLineWord
 {
-    int column = 0;
-    QString text;
+    int column = 0; // where the word starts
+    QString text;   // the word
     bool operator==(const ChordLineWord &) const = default;
 };
 
@@ -53,8 +53,8 @@ QList<ChordLineWord> chordLineWords(QStringView line);
 // begin with one.
 struct NoteName
 {
-    int pitch = 0;
-    int length = 0;
+    int pitch = 0;  // C = 0 ... B = 11
+    int length = 0; // characters taken: 1, or 2 with an accidental
 };
 std::optional<NoteName> noteAt(QStringView text);
 

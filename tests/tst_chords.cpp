@@ -90,6 +90,7 @@ private slots:
     void transposedWriteKeepsOtherLines();
     void typingKeepsChordsOnSyllables_data();
     void typingKeepsChordsOnSyllables();
+    void transposeAfterTyping();
     void documentFormats();
     void hugeInput_data();
     void hugeInput();
@@ -170,6 +171,10 @@ void TestChords::transpose_data()
                                             << "{key: Fm}\n[Fm]la [C7]la [Db]";
     QTest::newRow("key: minor Gm down is F#m") << pro << "{key: Gm}\n[Gm]la [D7]la [Eb]" << -1
                                                << "{key: F#m}\n[F#m]la [C#7]la [D]";
+    QTest::newRow("key: written out, minor") << pro << "{key: E minor}\n[Em]la [B7]" << 1
+                                             << "{key: F minor}\n[Fm]la [C7]";
+    QTest::newRow("key: written out, major") << pro << "{key: G major}\n[G]la [D]" << 1
+                                             << "{key: Ab major}\n[Ab]la [Eb]";
     QTest::newRow("key: chords before the key follow it") << pro << "[G]la\n{key: G}" << 1 << "[Ab]la\n{key: Ab}";
     QTest::newRow("key: a key change mid-song") << pro << "{key: D}\n[D]\n{key: Eb}\n[Eb]" << 1
                                                 << "{key: Eb}\n[Eb]\n{key: E}\n[E]";
@@ -398,6 +403,21 @@ void TestChords::typingKeepsChordsOnSyllables()
     // QTextEdit does.
     cursor.insertText(typed);
     QCOMPARE(chordDocumentText(&document, song), expected);
+}
+
+void TestChords::transposeAfterTyping()
+{
+    const Song song = readChordPro(u"{key: G}\r\n[G]la [C]la\r\n# c\r\n{x}"_qs);
+    QTextDocument document;
+    buildChordDocument(song, &document);
+    cursorAt(document, "la la", 0).insertText("oh ");
+    const Song transposed = transposeChordDocument(&document, song, 1);
+    const QString expected = u"{key: Ab}\r\noh [Ab]la [Db]la\r\n# c\r\n{x}"_qs;
+    QCOMPARE(writeSong(transposed), expected);
+    QCOMPARE(chordDocumentText(&document, transposed), expected);
+    QVERIFY(document.toPlainText().contains(u"Key: Ab"_qs));
+    QCOMPARE(chordDocumentText(&document, transposeChordDocument(&document, transposed, -1)),
+             u"{key: G}\r\noh [G]la [C]la\r\n# c\r\n{x}"_qs);
 }
 
 void TestChords::documentFormats()
