@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-
 namespace {
 
 // How much larger the heading is than the lyrics, in the steps rich text

@@ -27,12 +27,6 @@ ShownLine shown(ShownLine::Kind kind, const QString &text, int sourceLine)
 
 } // namespace
 
-bool SongLine::sameContent(const SongLine &other) const
-{
-    return kind == other.kind && text == other.text && chords == other.chords && directive == other.directive
-           && name == other.name;
-}
-
 bool Song::hasChords() const
 {
     for (const SongLine &line : lines) {

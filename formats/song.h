@@ -72,10 +72,6 @@ struct SongLine
     // The line was transposed, typed into or added: it is written from the
     // fields above instead of from source.
     bool edited = false;
-
-    // Whether text and chords (or directive and value) are those of other,
-    // whatever the source.
-    bool sameContent(const SongLine &other) const;
 };
 
 // A song with chords as read from its file.

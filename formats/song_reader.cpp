@@ -150,12 +150,12 @@ std::optional<SongLine> directiveLine(QStringView line)
         ++end;
     if (end == 0 || !inner.front().isLetter())
         return std::nullopt;
-    QStringView value;
-    if (end < inner.size()) {
-        if (inner[end] != u':' && !inner[end].isSpace())
-            return std::nullopt;
-        value = inner.sliced(end + 1).trimmed();
-    }
+    QStringView value = inner.sliced(end);
+    if (!value.isEmpty() && value.front() != u':' && !value.front().isSpace())
+        return std::nullopt;
+    value = value.trimmed();
+    if (value.startsWith(u':'))
+        value = value.sliced(1).trimmed();
     if (value.contains(u'{') || value.contains(u'}'))
         return std::nullopt;
     SongLine out;

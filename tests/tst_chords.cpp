@@ -210,6 +210,10 @@ void TestChords::chordProLine_data()
     QTest::newRow("nominal: chords only") << "[G] [C] [D]" << "chords||  |G@0 C@1 D@2";
     QTest::newRow("nominal: spaces inside the bracket") << "[ Am ]la" << "lyric||la|Am@0";
     QTest::newRow("nominal: no chord sign") << "[N.C.]stop" << "lyric||stop|N.C.@0";
+    QTest::newRow("directive: spaces around the colon") << "{ title :  Road }" << "heading||Road|";
+    QTest::newRow("directive: no colon") << "{c Let it ring}" << "note||Let it ring|";
+    QTest::newRow("directive: label as an attribute") << "{soc label=\"Chorus 2\"}" << "label|chorus|Chorus 2|";
+    QTest::newRow("directive: unknown, not shown") << "{x_custom: 1}" << "";
     QTest::newRow("text: section in brackets") << "[Chorus] la [Verse 1]" << "lyric||[Chorus] la [Verse 1]|";
     QTest::newRow("text: repeat in brackets") << "la la [x2]" << "lyric||la la [x2]|";
     QTest::newRow("text: unclosed bracket") << "la [G la" << "lyric||la [G la|";
@@ -223,7 +227,7 @@ void TestChords::chordProLine()
 {
     QFETCH(QString, line);
     QFETCH(QString, shown);
-    QCOMPARE(describe(readChordPro(line)), QStringList{shown});
+    QCOMPARE(describe(readChordPro(line)), shown.isEmpty() ? QStringList{} : QStringList{shown});
 }
 
 void TestChords::chordProDirectives()
