@@ -361,31 +361,36 @@ void TestChords::typingKeepsChordsOnSyllables_data()
     QTest::addColumn<int>("remove");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("paneFormat");
 
     const SongFormat pro = SongFormat::ChordPro;
     const SongFormat plain = SongFormat::ChordsOverLyrics;
+    QTest::newRow("pane's typing format: typed before a chorded first character")
+        << pro << "[G]Amazing\n" << "Amazing" << 0 << 0 << "Oh, " << "Oh, [G]Amazing\n" << true;
+    QTest::newRow("pane's typing format: typed after a chorded character")
+        << plain << "G\nAmazing\n" << "Amazing" << 1 << 0 << "h, a" << "G\nAh, amazing\n" << true;
     QTest::newRow("ChordPro: typed before the chords")
         << pro << "# kept\nA[G]mazing [G7]grace\r\n" << "Amazing" << 0 << 0 << "Oh, "
-        << "# kept\nOh, A[G]mazing [G7]grace\r\n";
+        << "# kept\nOh, A[G]mazing [G7]grace\r\n" << false;
     QTest::newRow("ChordPro: typed right after a chorded character")
-        << pro << "A[G]mazing [G7]grace\n" << "Amazing" << 2 << 0 << "mm" << "A[G]mmmazing [G7]grace\n";
+        << pro << "A[G]mazing [G7]grace\n" << "Amazing" << 2 << 0 << "mm" << "A[G]mmmazing [G7]grace\n" << false;
     QTest::newRow("ChordPro: a word removed")
         << pro << "{t: Road}\nThe [C]long [D]road\n{eoc}\n" << "The" << 0 << 4 << ""
-        << "{t: Road}\n[C]long [D]road\n{eoc}\n";
+        << "{t: Road}\n[C]long [D]road\n{eoc}\n" << false;
     QTest::newRow("ChordPro: typed before a chorded first character")
-        << pro << "[G]Amazing\n" << "Amazing" << 0 << 0 << "Oh, " << "Oh, [G]Amazing\n";
+        << pro << "[G]Amazing\n" << "Amazing" << 0 << 0 << "Oh, " << "Oh, [G]Amazing\n" << false;
     QTest::newRow("ChordPro: heading typed into")
-        << pro << "{t: Road}\n[G]la\n" << "Road" << 4 << 0 << "s" << "{t: Roads}\n[G]la\n";
+        << pro << "{t: Road}\n[G]la\n" << "Road" << 4 << 0 << "s" << "{t: Roads}\n[G]la\n" << false;
     QTest::newRow("ChordPro: a line added keeps the hidden lines in place")
-        << pro << "[G]one\n{x: y}\n[C]two\n" << "one" << 3 << 0 << "\nnew" << "[G]one\nnew\n{x: y}\n[C]two\n";
+        << pro << "[G]one\n{x: y}\n[C]two\n" << "one" << 3 << 0 << "\nnew" << "[G]one\nnew\n{x: y}\n[C]two\n" << false;
     QTest::newRow("plain: typed before the chords")
         << plain << "G       D\nAmazing grace\r\nla\r\n" << "Amazing" << 0 << 0 << "Oh, "
-        << "    G       D\nOh, Amazing grace\r\nla\r\n";
+        << "    G       D\nOh, Amazing grace\r\nla\r\n" << false;
     QTest::newRow("plain: chords-only line untouched, lyric shortened")
         << plain << "| G | C |\n\nG     C\nla la la\n" << "la la" << 2 << 3 << ""
-        << "| G | C |\n\nG  C\nla la\n";
+        << "| G | C |\n\nG  C\nla la\n" << false;
     QTest::newRow("plain: chords past a short lyric stay there")
-        << plain << "G      C\nHi\nla\n" << "la" << 2 << 0 << "!" << "G      C\nHi\nla!\n";
+        << plain << "G      C\nHi\nla\n" << "la" << 2 << 0 << "!" << "G      C\nHi\nla!\n" << false;
 }
 
 void TestChords::typingKeepsChordsOnSyllables()
@@ -397,6 +402,7 @@ void TestChords::typingKeepsChordsOnSyllables()
     QFETCH(int, remove);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
+    QFETCH(bool, paneFormat);
     const Song song = readSong(text, format);
     QTextDocument document;
     buildChordDocument(song, &document);
@@ -404,8 +410,11 @@ void TestChords::typingKeepsChordsOnSyllables()
     QVERIFY(!cursor.isNull());
     cursor.setPosition(cursor.position() + remove, QTextCursor::KeepAnchor);
     // Typing takes the format of the character before the caret, as a
-    // QTextEdit does.
-    cursor.insertText(typed);
+    // QTextEdit does, unless the pane gives it one without the chords.
+    if (paneFormat)
+        cursor.insertText(typed, withoutChords(cursor.charFormat()));
+    else
+        cursor.insertText(typed);
     QCOMPARE(chordDocumentText(&document, song), expected);
 }
 
