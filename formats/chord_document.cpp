@@ -210,6 +210,7 @@ void buildChordDocument(const Song &song, QTextDocument *document)
     }
     // Building is not something to undo; setPlainText clears the history.
     const bool undo = document->isUndoRedoEnabled();
+    document->setProperty(chordDocumentBuilding, true);
     document->setUndoRedoEnabled(false);
     document->setPlainText(text);
     QTextCursor cursor(document);
@@ -235,6 +236,7 @@ void buildChordDocument(const Song &song, QTextDocument *document)
     }
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
+    document->setProperty(chordDocumentBuilding, false);
 }
 
 QTextCharFormat withoutChords(QTextCharFormat format)

@@ -36,6 +36,11 @@ constexpr int LineKind = QTextFormat::UserProperty + 0x4304;
 constexpr int Section = QTextFormat::UserProperty + 0x4305;
 } // namespace ChordProperty
 
+// A dynamic property buildChordDocument sets on the document while it builds
+// it (true) and clears when done (false), so that who follows the
+// document's changes (ChordKeeper) can tell a build from the player's edits.
+inline constexpr char chordDocumentBuilding[] = "chordlampChordBuilding";
+
 // Replaces the document's content by the song as the pane shows it: one
 // block per shown line, lyric text with its chords as character
 // properties, the heading bold and larger, notes and section labels italic,

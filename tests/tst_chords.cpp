@@ -1,4 +1,5 @@
 #include "formats/chord_document.h"
+#include "formats/chord_keeper.h"
 #include "formats/chord_names.h"
 #include "formats/song.h"
 #include "formats/song_reader.h"
@@ -90,6 +91,9 @@ private slots:
     void transposedWriteKeepsOtherLines();
     void typingKeepsChordsOnSyllables_data();
     void typingKeepsChordsOnSyllables();
+    void keeper_data();
+    void keeper();
+    void keeperUndo();
     void transposeAfterTyping();
     void documentFormats();
     void hugeInput_data();
@@ -416,6 +420,66 @@ void TestChords::typingKeepsChordsOnSyllables()
     else
         cursor.insertText(typed);
     QCOMPARE(chordDocumentText(&document, song), expected);
+}
+
+void TestChords::keeper_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("remove");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("retyped syllable takes the chord") << "A[G]mazing [G7]grace\n" << "Amazing" << 1 << 6 << "ngels"
+                                                      << "A[G]ngels [G7]grace\n";
+    QTest::newRow("retyped phrase keeps the chords' offsets") << "[C]long [D]road\n" << "long" << 0 << 9
+                                                              << "wide seas" << "[C]wide [D]seas\n";
+    QTest::newRow("fewer characters typed: the last one takes the rest") << "[C]lo[D]ng\n" << "long" << 0 << 4 << "x"
+                                                                         << "[C][D]x\n";
+    QTest::newRow("deleting a chorded character deletes its chord") << "A[G]mazing [C]la\n" << "Amazing" << 1 << 1 << ""
+                                                                    << "Aazing [C]la\n";
+    QTest::newRow("retyping across lines") << "[G]one\nt[C]wo\n" << "one" << 1 << 5 << "ff t" << "[G]off [C]to\n";
+}
+
+void TestChords::keeper()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, block);
+    QFETCH(int, at);
+    QFETCH(int, remove);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QTextDocument document;
+    new ChordKeeper(&document); // before the build: it takes note of builds
+    const Song song = readChordPro(text);
+    buildChordDocument(song, &document);
+    QTextCursor cursor = cursorAt(document, block, at);
+    cursor.setPosition(cursor.position() + remove, QTextCursor::KeepAnchor);
+    cursor.insertText(typed, withoutChords(cursor.charFormat()));
+    QCOMPARE(chordDocumentText(&document, song), expected);
+}
+
+void TestChords::keeperUndo()
+{
+    const QString text = u"A[G]mazing [G7]grace\n"_qs;
+    const Song song = readChordPro(text);
+    QTextDocument document;
+    buildChordDocument(song, &document);
+    new ChordKeeper(&document);
+    QTextCursor cursor = cursorAt(document, "Amazing", 1);
+    cursor.setPosition(cursor.position() + 6, QTextCursor::KeepAnchor);
+    cursor.insertText("ngels");
+    QCOMPARE(chordDocumentText(&document, song), "A[G]ngels [G7]grace\n");
+    document.undo();
+    QCOMPARE(chordDocumentText(&document, song), text);
+    document.redo();
+    QCOMPARE(chordDocumentText(&document, song), "A[G]ngels [G7]grace\n");
+    // A chord the pane takes off by format stays off.
+    cursor = cursorAt(document, "Angels", 1);
+    cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(withoutChords(cursor.charFormat()));
+    QCOMPARE(chordDocumentText(&document, song), "Angels [G7]grace\n");
 }
 
 void TestChords::transposeAfterTyping()
