@@ -2,18 +2,30 @@
 // must never crash or hang, must give back the very text they read when the
 // song is written unchanged, and a transposed song must read back with the
 // same lines and chords. The chord document must hold the song as it was,
-// built and read back, before and after the transposition. One document
-// takes every input, as the lyrics pane's does song after song.
+// built and read back, before and after the transposition, and typing over
+// part of it with a ChordKeeper watching must give a song that writes and
+// reads back without a fault. One document takes every input, as the lyrics pane's
+// does song after song.
 #include "formats/chord_document.h"
+#include "formats/chord_keeper.h"
 #include "formats/song.h"
 #include "formats/song_reader.h"
 #include "formats/song_writer.h"
 
 #include <QGuiApplication>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstdint>
 #include <cstdlib>
+
+// Laying the document out (the keeper gives it a layout) finds fonts for
+// the input's characters, and fontconfig keeps what it found for the life
+// of the process: not a leak of ours. Nothing else is suppressed.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -71,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     static QTextDocument document;
+    static ChordKeeper *keeper = new ChordKeeper(&document);
+    Q_UNUSED(keeper);
     songFormatOf(u"song.txt", text);
     const bool safe = documentSafe(text);
     for (SongFormat format : {SongFormat::ChordsOverLyrics, SongFormat::ChordPro}) {
@@ -88,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (safe) {
             buildChordDocument(song, &document);
             check(chordDocumentText(&document, song) == transposed);
+            // Type over a few characters somewhere, as a player would.
+            QTextCursor cursor(&document);
+            const int count = document.characterCount() - 1;
+            cursor.setPosition(int(size % (count + 1)));
+            cursor.setPosition(qMin(count, cursor.position() + int(size % 7)), QTextCursor::KeepAnchor);
+            cursor.insertText(QStringLiteral("xy z"), withoutChords(cursor.charFormat()));
+            readSong(writeSong(songFromChordDocument(&document, song)), format);
         }
     }
     return 0;
