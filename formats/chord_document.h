@@ -14,16 +14,11 @@ class QTextDocument;
 namespace ChordProperty {
 // Character: the chords over this character, in their order (QStringList).
 constexpr int Chords = QTextFormat::UserProperty + 0x4300;
-// Character: which chord anchor the chords are (int, 1 or 2, different for
+// Character: which chord anchor the chords are (int, 1 to 3, different for
 // chorded neighbours). A character typed right after a chorded one takes its
 // format, this number included; of a run of characters with one number,
 // only one carries the chords.
 constexpr int ChordId = QTextFormat::UserProperty + 0x4301;
-// Character: the character the chords were put on (QString of one
-// character). Typing at the start of a block takes the format of the first
-// character: of a run with one anchor number, the chords go to the first
-// character that is this one.
-constexpr int ChordCharacter = QTextFormat::UserProperty + 0x4306;
 // Character: a space put after a lyric only to hold a chord that stands past
 // its end (bool). Such spaces at the end of a block are not lyric text.
 constexpr int Padding = QTextFormat::UserProperty + 0x4302;
@@ -34,6 +29,11 @@ constexpr int SourceLine = QTextFormat::UserProperty + 0x4303;
 constexpr int LineKind = QTextFormat::UserProperty + 0x4304;
 // Block: the section the line is in (int, a SongSection).
 constexpr int Section = QTextFormat::UserProperty + 0x4305;
+// Character: the character the chords were put on (QString of one
+// character). Typing at the start of a block takes the format of the first
+// character: of a run with one anchor number, the chords go to the first
+// character that is this one.
+constexpr int ChordCharacter = QTextFormat::UserProperty + 0x4306;
 } // namespace ChordProperty
 
 // A dynamic property buildChordDocument sets on the document while it builds
@@ -53,10 +53,10 @@ void buildChordDocument(const Song &song, QTextDocument *document);
 // take the chord.
 QTextCharFormat withoutChords(QTextCharFormat format);
 
-// The chords of a block by character index, ascending, with several on one
-// character in their order. An index at or past the block's length stands
-// over spaces after its text; a chord on a padding space counts as past the
-// lyric's end.
+// The chords of a block by the index of their character in the block,
+// ascending, several on one character in their order: what the pane draws
+// above each character (padding spaces included, so every index has a place
+// in the block's layout).
 QList<ChordAnchor> blockChords(const QTextBlock &block);
 
 // The song a document built from `original` holds now, after typing: lines
