@@ -270,34 +270,75 @@ Song songFromChordDocument(const QTextDocument *document, const Song &original)
             subheadingText.append(line.text);
         }
     }
-    qsizetype next = 0; // the first song line not yet taken
-    qsizetype nextSubheading = 0;
-    const auto keepUnshownBefore = [&](qsizetype end) {
-        for (; next < end; ++next) {
-            if (!shown[next])
-                out.lines.append(original.lines[next]);
-        }
+
+    struct Read
+    {
+        int index = -1; // the block's SourceLine, -1 for none
+        QList<BlockContent> parts;
+        bool identity = false; // the block that is its song line; the others are new
     };
+    QList<Read> blocks;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QVariant source = block.blockFormat().property(ChordProperty::SourceLine);
-        const int index = source.isValid() ? source.toInt() : -1;
         // A song that shows nothing leaves the document one empty block.
         if (!source.isValid() && block.length() == 1 && document->blockCount() == 1)
             break;
-        const QList<BlockContent> parts = splitAtLineBreaks(readBlock(block));
+        blocks.append({source.isValid() ? source.toInt() : -1, splitAtLineBreaks(readBlock(block)), false});
+    }
+    // Enter splits a block in two that both carry its line number. Of such
+    // a run, the block still showing the line's text is the line (Enter at
+    // the start of a heading leaves the heading below the new empty line);
+    // failing that the first block with text, failing that the first.
+    for (qsizetype run = 0; run < blocks.size();) {
+        qsizetype end = run + 1;
+        while (end < blocks.size() && blocks[end].index == blocks[run].index)
+            ++end;
+        const int index = blocks[run].index;
+        if (index != -1) {
+            const QString expected = index >= 0 ? (index < count ? shownText[index] : QString())
+                                                 : subheadingText.value(-2 - index);
+            qsizetype chosen = -1;
+            for (qsizetype i = run; i < end && chosen < 0; ++i) {
+                if (blocks[i].parts.front().text == expected)
+                    chosen = i;
+            }
+            for (qsizetype i = run; i < end && chosen < 0; ++i) {
+                if (!blocks[i].parts.front().text.isEmpty())
+                    chosen = i;
+            }
+            blocks[chosen < 0 ? run : chosen].identity = true;
+        }
+        run = end;
+    }
+
+    qsizetype next = 0; // the first song line not yet taken
+    qsizetype nextSubheading = 0;
+    // Lines the document does not show keep their places; so does a section
+    // start whose label line was removed, so that its section stays one.
+    const auto keepUnshownBefore = [&](qsizetype end) {
+        for (; next < end; ++next) {
+            const Directive directive = original.lines[next].directive;
+            if (!shown[next] || directive == Directive::StartOfChorus || directive == Directive::StartOfVerse
+                || directive == Directive::StartOfBridge || directive == Directive::StartOfTab)
+                out.lines.append(original.lines[next]);
+        }
+    };
+    for (const Read &block : std::as_const(blocks)) {
+        const int index = block.index;
         qsizetype part = 0;
-        if (index < -1 && -2 - index >= nextSubheading && -2 - index < subheadingText.size()) {
+        if (block.identity && index < -1 && -2 - index >= nextSubheading && -2 - index < subheadingText.size()) {
             // The subheading stands for several directives, which keep their places.
             nextSubheading = -1 - index;
             part = 1;
-        } else if (index >= next && index < count && shown[index]) {
+        } else if (block.identity && index >= next && index < count && shown[index]) {
             keepUnshownBefore(index);
             const SongLine &was = original.lines[index];
-            const BlockContent &content = parts.front();
-            if (content.text != shownText[index] || content.chords != (was.kind == SongLine::Kind::Lyric ? was.chords : QList<ChordAnchor>{})) {
+            const BlockContent &content = block.parts.front();
+            const bool lyric = was.kind == SongLine::Kind::Lyric;
+            if (content.text != shownText[index] || content.chords != (lyric ? was.chords : QList<ChordAnchor>{})) {
                 SongLine line = was;
                 line.text = content.text;
-                if (was.kind == SongLine::Kind::Lyric)
+                if (lyric)
                     line.chords = content.chords;
                 line.edited = true;
                 out.lines.append(std::move(line));
@@ -307,12 +348,13 @@ Song songFromChordDocument(const QTextDocument *document, const Song &original)
             next = index + 1;
             part = 1;
         }
-        for (; part < parts.size(); ++part)
-            out.lines.append(newLyricLine(parts[part]));
+        for (; part < block.parts.size(); ++part)
+            out.lines.append(newLyricLine(block.parts[part]));
     }
     keepUnshownBefore(count);
     // The song ends as its file did, with a line end or without.
-    if (!out.lines.isEmpty() && !original.lines.isEmpty() && out.lines.last().edited && out.lines.last().source.isEmpty())
+    if (!out.lines.isEmpty() && !original.lines.isEmpty() && out.lines.last().edited
+        && out.lines.last().source.isEmpty())
         out.lines.last().lineEnd = original.lines.last().lineEnd;
     return out;
 }

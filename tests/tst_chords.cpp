@@ -387,6 +387,13 @@ void TestChords::typingKeepsChordsOnSyllables_data()
         << pro << "{t: Road}\n[G]la\n" << "Road" << 4 << 0 << "s" << "{t: Roads}\n[G]la\n" << false;
     QTest::newRow("ChordPro: a line added keeps the hidden lines in place")
         << pro << "[G]one\n{x: y}\n[C]two\n" << "one" << 3 << 0 << "\nnew" << "[G]one\nnew\n{x: y}\n[C]two\n" << false;
+    QTest::newRow("ChordPro: Enter at the start of the heading")
+        << pro << "{t: Road}\n[G]la\n" << "Road" << 0 << 0 << "\n" << "\n{t: Road}\n[G]la\n" << false;
+    QTest::newRow("ChordPro: a section's label line removed whole, the section stays")
+        << pro << "{soc: Chorus}\n[G]la\n{eoc}\n" << "Chorus" << 0 << 7 << "" << "{soc: Chorus}\n[G]la\n{eoc}\n"
+        << false;
+    QTest::newRow("ChordPro: a lyric line removed whole")
+        << pro << "[G]one\n[C]two\n[D]three\n" << "two" << 0 << 4 << "" << "[G]one\n[D]three\n" << false;
     QTest::newRow("plain: typed before the chords")
         << plain << "G       D\nAmazing grace\r\nla\r\n" << "Amazing" << 0 << 0 << "Oh, "
         << "    G       D\nOh, Amazing grace\r\nla\r\n" << false;
