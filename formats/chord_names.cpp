@@ -34,7 +34,7 @@ public:
 
     qsizetype read()
     {
-        if (!take(u"maj") && !take(u"min") && peek(u"m"))
+        if (!peek(u"maj") && !take(u"min"))
             take(u"m");
         takeAny({u"dim", u"aug", u"\u00B0", u"\u00F8", u"+"});
         extension();
@@ -66,34 +66,34 @@ private:
         return false;
     }
 
-    // A run of digits that is a chord degree: 2, 4, 5, 6, 7, 9, 11, 13, 69.
-    bool number(std::initializer_list<int> allowed)
+    // A run of digits that is one of the allowed chord degrees; the degree,
+    // or 0 (nothing taken) when there is none.
+    int number(std::initializer_list<int> allowed)
     {
         qsizetype end = at_;
-        while (end < text_.size() && end - at_ < 3 && text_[end].isDigit() && text_[end].unicode() < 128)
+        while (end < text_.size() && end - at_ < 3 && text_[end] >= u'0' && text_[end] <= u'9')
             ++end;
-        if (end == at_ || (end < text_.size() && text_[end].isDigit()))
-            return false;
+        if (end == at_ || (end < text_.size() && text_[end] >= u'0' && text_[end] <= u'9'))
+            return 0;
         const int value = text_.sliced(at_, end - at_).toInt();
         for (int a : allowed) {
             if (a == value) {
                 at_ = end;
-                return true;
+                return value;
             }
         }
-        return false;
+        return 0;
     }
 
-    // [(] [maj|Maj|M|Δ] [degree] [/9 after 6] [)]
+    // [(] [maj|Maj|M|Δ] [degree, 6/9 too] [)]
     void extension()
     {
         const qsizetype start = at_;
         const bool open = take(u"(");
         const qsizetype inner = at_;
         takeAny({u"maj", u"Maj", u"M", u"\u0394"});
-        if (number({2, 4, 5, 6, 7, 9, 11, 13, 69}) && text_.sliced(start).startsWith(u"6")
-            && peek(u"/9"))
-            at_ += 2;
+        if (number({2, 4, 5, 6, 7, 9, 11, 13, 69}) == 6)
+            take(u"/9");
         if (open && (at_ == inner || !take(u")")))
             at_ = start;
     }
@@ -113,7 +113,7 @@ private:
             at_ = start;
             return false;
         }
-        if (!number({2, 4, 5, 6, 9, 11, 13}) || (open && !take(u")"))) {
+        if (number({2, 4, 5, 6, 9, 11, 13}) == 0 || (open && !take(u")"))) {
             at_ = start;
             return false;
         }

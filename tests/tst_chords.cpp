@@ -108,7 +108,7 @@ void TestChords::chordLine_data()
     QTest::newRow("nominal: triads") << "G   C   D" << true;
     QTest::newRow("nominal: qualities") << "Am7 Cmaj7 Dsus4 Dsus2 Bdim Eaug Fadd9 G6 Bm7b5 A9 E11 D13 Bbm C+ CM7"
                                         << true;
-    QTest::newRow("nominal: more qualities") << "Cm(maj7) G7(b9) Fmaj9#11 C6/9 E7sus4 Bb7#5 Asus F#m11 B°7 Cø7"
+    QTest::newRow("nominal: more qualities") << "Cm(maj7) G7(b9) Fmaj9#11 C6/9 C(6/9) E7sus4 Bb7#5 Asus F#m11 B°7 Cø7 CmMaj7"
                                              << true;
     QTest::newRow("nominal: slash chords") << "C/G  D/F#  Am/E  Bb/Ab" << true;
     QTest::newRow("nominal: German H") << "H7 Hm E" << true;
