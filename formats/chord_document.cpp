@@ -3,6 +3,7 @@
 #include "formats/song_writer.h"
 
 #include <QFont>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -63,8 +64,13 @@ struct Span
 // Appends a line's text to text, padding spaces after it where chords stand
 // past its end, and the formats its chorded characters and padding take to
 // spans. Chords are by ascending position.
+// Formats of chorded characters by what sets them apart: one object per
+// kind of chorded character, so that Qt finds it among the document's
+// formats by a hash it computed once.
+using FormatCache = QHash<QString, QTextCharFormat>;
+
 void planLine(const ShownLine &line, const QTextCharFormat &base, int &nextId, QString &text,
-              QList<Span> &spans)
+              QList<Span> &spans, FormatCache &cache)
 {
     const qsizetype start = text.size();
     text += line.text;
@@ -88,14 +94,22 @@ void planLine(const ShownLine &line, const QTextCharFormat &base, int &nextId, Q
             spans.append({int(have), int(position + 1 - have), padding});
             text += QString(position + 1 - have, u' ');
         }
-        QTextCharFormat format = position < length ? base : padding;
-        format.setProperty(ChordProperty::Chords, chords);
         // Neighbouring chorded characters need different numbers, no more: a
         // number shared by many chords lets them share formats, which keeps
         // building and laying out the document fast.
-        format.setProperty(ChordProperty::ChordId, 1 + (nextId++ & 1));
-        format.setProperty(ChordProperty::ChordCharacter, QString(text[start + position]));
-        spans.append({int(position), 1, format});
+        const int id = 1 + (nextId++ & 1);
+        const QChar character = text[start + position];
+        const QString key = QString::number(int(line.kind)) + u'\x1f' + QString::number(id) + u'\x1f'
+                            + (position < length ? u'c' : u'p') + character + chords.join(u'\x1f');
+        auto cached = cache.find(key);
+        if (cached == cache.end()) {
+            QTextCharFormat format = position < length ? base : padding;
+            format.setProperty(ChordProperty::Chords, chords);
+            format.setProperty(ChordProperty::ChordId, id);
+            format.setProperty(ChordProperty::ChordCharacter, QString(character));
+            cached = cache.insert(key, format);
+        }
+        spans.append({int(position), 1, *cached});
     }
 }
 
@@ -202,11 +216,12 @@ void buildChordDocument(const Song &song, QTextDocument *document)
     QList<QList<Span>> spans(lines.size());
     QList<QTextCharFormat> bases(lines.size());
     int nextId = 1;
+    FormatCache cache;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += u'\n';
         bases[i] = lineFormat(lines[i].kind);
-        planLine(lines[i], bases[i], nextId, text, spans[i]);
+        planLine(lines[i], bases[i], nextId, text, spans[i], cache);
     }
     // Building is not something to undo; setPlainText clears the history.
     const bool undo = document->isUndoRedoEnabled();
