@@ -1,8 +1,8 @@
 // Times reading a 300-line song with chords into a QTextDocument and laying
 // it out, in both shapes (chords over lyrics and ChordPro), against plain
 // songs read with setPlainText and laid out in the same run: its lyrics
-// alone, and its chords-over-lyrics file as plain text (chord lines as
-// lines). Transposing and writing the song back are timed beside them. The
+// alone, and each of its files as plain text (chord lines as lines, chords
+// in brackets as text), which is how a chord song showed before. Transposing and writing the song back are timed beside them. The
 // pane's drawing of the chords is not part of this.
 //
 //   build/bench/bench_chord_song [rounds]
@@ -120,6 +120,11 @@ int main(int argc, char **argv)
         document.setPlainText(plain);
         layOut(document);
     });
+    const double proFileMs = median(rounds, [&] {
+        QTextDocument document;
+        document.setPlainText(chordPro);
+        layOut(document);
+    });
     const double overMs = median(rounds, [&] {
         QTextDocument document;
         buildChordDocument(readSong(plain, songFormatOf(u"song.txt", plain)), &document);
@@ -151,7 +156,9 @@ int main(int argc, char **argv)
     std::printf("  plain song, chord lines too:   %8.2f ms  (the file as plain text)\n", fileMs);
     std::printf("  chords over lyrics:            %8.2f ms  ratio %.2f to lyrics only, %.2f to the file\n", overMs,
                 overMs / plainMs, overMs / fileMs);
-    std::printf("  ChordPro:                      %8.2f ms  ratio %.2f to lyrics only\n", proMs, proMs / plainMs);
+    std::printf("  ChordPro file as plain text:   %8.2f ms\n", proFileMs);
+    std::printf("  ChordPro:                      %8.2f ms  ratio %.2f to lyrics only, %.2f to the file\n", proMs,
+                proMs / plainMs, proMs / proFileMs);
     std::printf("  of which ChordPro read:        %8.2f ms\n", readMs);
     std::printf("  of which document built:       %8.2f ms (plain setPlainText %.2f ms)\n", buildMs, plainBuildMs);
     std::printf("  ChordPro read, transpose, write: %6.2f ms\n", transposeMs);

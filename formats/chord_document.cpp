@@ -61,14 +61,17 @@ struct Span
     QTextCharFormat format;
 };
 
-// Appends a line's text to text, padding spaces after it where chords stand
-// past its end, and the formats its chorded characters and padding take to
-// spans. Chords are by ascending position.
-// Formats of chorded characters by what sets them apart: one object per
-// kind of chorded character, so that Qt finds it among the document's
-// formats by a hash it computed once.
+// Chord formats by what sets them apart: one object for each, so that Qt
+// finds it among the document's formats by a hash it computed once.
 using FormatCache = QHash<QString, QTextCharFormat>;
 
+// Appends a line's text to text, padding spaces after it where chords stand
+// past its end, and to spans the formats its chords and padding take. A
+// chord's format runs from its character to the next chord's (or the end of
+// the line): the first character of the run is the chord's, and text typed
+// inside the run stays in it. Runs rather than single characters keep the
+// number of format changes, and with them the pieces the layout shapes one
+// by one, low. Chords are by ascending position.
 void planLine(const ShownLine &line, const QTextCharFormat &base, int &nextId, QString &text,
               QList<Span> &spans, FormatCache &cache)
 {
@@ -81,40 +84,59 @@ void planLine(const ShownLine &line, const QTextCharFormat &base, int &nextId, Q
         if (text[i] == QChar::ParagraphSeparator || text[i] == u'\n' || text[i] == u'\r')
             text[i] = QChar::LineSeparator;
     }
+    struct Group
+    {
+        qsizetype position;
+        QStringList chords;
+    };
+    QList<Group> groups;
+    for (const ChordAnchor &chord : line.chords) {
+        const qsizetype position = qMax(chord.position, 0);
+        if (groups.isEmpty() || groups.back().position != position)
+            groups.append(Group{position, {}});
+        groups.back().chords.append(chord.text);
+    }
+    if (groups.isEmpty())
+        return;
+    if (groups.back().position >= length)
+        text += QString(groups.back().position + 1 - length, u' ');
+    const qsizetype blockLength = text.size() - start;
     QTextCharFormat padding = base;
     padding.setProperty(ChordProperty::Padding, true);
-    qsizetype i = 0;
-    while (i < line.chords.size()) {
-        const qsizetype position = qMax(line.chords[i].position, 0);
-        QStringList chords;
-        for (; i < line.chords.size() && qMax(line.chords[i].position, 0) == position; ++i)
-            chords.append(line.chords[i].text);
-        const qsizetype have = text.size() - start;
-        if (position >= have) {
-            spans.append({int(have), int(position + 1 - have), padding});
-            text += QString(position + 1 - have, u' ');
-        }
-        // Neighbouring chorded characters need different numbers, no more: a
-        // number shared by many chords lets them share formats, which keeps
-        // building and laying out the document fast.
-        const int id = 1 + (nextId++ & 1);
-        const QChar character = text[start + position];
+    if (groups.front().position > length)
+        spans.append({int(length), int(groups.front().position - length), padding});
+    const auto chordFormat = [&](const Group &group, int id, const QString &character, bool isPadding) {
         const QString key = QString::number(int(line.kind)) + u'\x1f' + QString::number(id) + u'\x1f'
-                            + (position < length ? u'c' : u'p') + character + chords.join(u'\x1f');
+                            + (isPadding ? u'p' : u'c') + character + group.chords.join(u'\x1f');
         auto cached = cache.find(key);
         if (cached == cache.end()) {
-            QTextCharFormat format = position < length ? base : padding;
-            format.setProperty(ChordProperty::Chords, chords);
+            QTextCharFormat format = isPadding ? padding : base;
+            format.setProperty(ChordProperty::Chords, group.chords);
             format.setProperty(ChordProperty::ChordId, id);
-            format.setProperty(ChordProperty::ChordCharacter, QString(character));
+            format.setProperty(ChordProperty::ChordCharacter, character);
             cached = cache.insert(key, format);
         }
-        spans.append({int(position), 1, *cached});
+        return *cached;
+    };
+    for (qsizetype k = 0; k < groups.size(); ++k) {
+        const qsizetype from = groups[k].position;
+        const qsizetype to = k + 1 < groups.size() ? groups[k + 1].position : blockLength;
+        // Neighbouring runs need different numbers, no more: a number shared
+        // by many runs lets them share formats.
+        const int id = 1 + (nextId++ & 1);
+        // The run's first characters, to find them again behind text typed
+        // at the start of the block.
+        const QString character = text.sliced(start + from, qMin<qsizetype>(3, blockLength - from));
+        if (from < length)
+            spans.append({int(from), int(qMin(to, length) - from), chordFormat(groups[k], id, character, false)});
+        const qsizetype paddingFrom = qMax(from, length);
+        if (to > paddingFrom)
+            spans.append({int(paddingFrom), int(to - paddingFrom), chordFormat(groups[k], id, character, true)});
     }
 }
 
 // A block's text and chords as read back: padding spaces at its end left
-// out, the chords of a run of characters with one anchor number taken once.
+// out, each run's chords on its first character.
 struct BlockContent
 {
     QString text;
@@ -126,11 +148,22 @@ BlockContent readBlock(const QTextBlock &block)
     BlockContent out;
     out.text = block.text();
     const int start = block.position();
-    // The run of characters with one anchor number being read, and where its
-    // chords are in out.chords until the character they were put on is found.
+    // The last run's number and chords. A run goes on after text without
+    // chords (typed with a format of its own): the same number and chords
+    // again are the same run.
     int runId = 0;
-    qsizetype runChords = 0;
-    bool runPlaced = true;
+    QVariant runChords;
+    // Enter inside a run leaves its rest at the start of the next block,
+    // with the run's format: lyric text there, not a chord of its own.
+    if (const QTextBlock previous = block.previous(); previous.isValid() && previous.length() > 1) {
+        QTextCursor last(previous);
+        last.setPosition(start - 1);
+        const QTextCharFormat format = last.charFormat();
+        if (format.hasProperty(ChordProperty::Chords)) {
+            runId = format.intProperty(ChordProperty::ChordId);
+            runChords = format.property(ChordProperty::Chords);
+        }
+    }
     qsizetype textEnd = 0; // past the last character that is not padding
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -139,25 +172,20 @@ BlockContent readBlock(const QTextBlock &block)
         const int to = from + fragment.length();
         const bool chorded = format.hasProperty(ChordProperty::Chords);
         const int id = chorded ? format.intProperty(ChordProperty::ChordId) : 0;
-        if (chorded) {
-            const QString character = format.stringProperty(ChordProperty::ChordCharacter);
-            const qsizetype found = character.size() == 1 ? fragment.text().indexOf(character[0]) : -1;
-            if (id == 0 || id != runId) {
-                runId = id;
-                runChords = out.chords.size();
-                runPlaced = found >= 0;
-                const int at = from + int(qMax<qsizetype>(found, 0));
-                for (const QString &chord : format.property(ChordProperty::Chords).toStringList())
-                    out.chords.append({at, chord});
-            } else if (!runPlaced && found >= 0) {
-                // Text typed before the chorded character went into a
-                // fragment of its own.
-                runPlaced = true;
-                for (qsizetype i = runChords; i < out.chords.size(); ++i)
-                    out.chords[i].position = from + int(found);
+        const QVariant chords = format.property(ChordProperty::Chords);
+        if (chorded && (id == 0 || id != runId || chords != runChords)) {
+            // Text typed at the very start of a block takes the format of the
+            // first character and so joins its run: the chord stays where its
+            // own characters begin.
+            qsizetype found = 0;
+            if (from == 0) {
+                const QString own = format.stringProperty(ChordProperty::ChordCharacter);
+                found = own.isEmpty() ? 0 : qMax<qsizetype>(fragment.text().indexOf(own), 0);
             }
-        } else {
-            runId = 0;
+            for (const QString &chord : chords.toStringList())
+                out.chords.append({from + int(found), chord});
+            runId = id;
+            runChords = chords;
         }
         if (!format.boolProperty(ChordProperty::Padding)) {
             textEnd = to;

@@ -12,12 +12,14 @@ class QTextDocument;
 // character it stands over, so typing moves chords with their syllables,
 // and the pane draws them above those characters after the text.
 namespace ChordProperty {
-// Character: the chords over this character, in their order (QStringList).
+// Character: the chords over the first character of the run of characters
+// with this format, in their order (QStringList). A chord's run reaches from
+// its character to the next chord's or the end of the line, so text typed
+// inside it, which takes the format of the character before it, stays with
+// the chord.
 constexpr int Chords = QTextFormat::UserProperty + 0x4300;
-// Character: which chord anchor the chords are (int, 1 to 3, different for
-// chorded neighbours). A character typed right after a chorded one takes its
-// format, this number included; of a run of characters with one number,
-// only one carries the chords.
+// Character: which chord run this is (int, 1 to 3, different for
+// neighbouring runs), so that two runs with the same chords stay apart.
 constexpr int ChordId = QTextFormat::UserProperty + 0x4301;
 // Character: a space put after a lyric only to hold a chord that stands past
 // its end (bool). Such spaces at the end of a block are not lyric text.
@@ -29,10 +31,9 @@ constexpr int SourceLine = QTextFormat::UserProperty + 0x4303;
 constexpr int LineKind = QTextFormat::UserProperty + 0x4304;
 // Block: the section the line is in (int, a SongSection).
 constexpr int Section = QTextFormat::UserProperty + 0x4305;
-// Character: the character the chords were put on (QString of one
-// character). Typing at the start of a block takes the format of the first
-// character: of a run with one anchor number, the chords go to the first
-// character that is this one.
+// Character: the first characters of the run as built (QString, up to
+// three). Text typed at the start of a block takes the format of its first
+// character and joins its run; the chord stays where these characters are.
 constexpr int ChordCharacter = QTextFormat::UserProperty + 0x4306;
 } // namespace ChordProperty
 
@@ -48,9 +49,9 @@ inline constexpr char chordDocumentBuilding[] = "chordlampChordBuilding";
 // text takes no font, size or colour of its own, so it shows in the view's.
 void buildChordDocument(const Song &song, QTextDocument *document);
 
-// A character format without the chord properties: what the pane gives
-// text typed next to a chorded character, so that the typed text does not
-// take the chord.
+// A character format without the chord properties: what the pane sets on a
+// chord's whole run to take the chord off. Text typed with it inside a run
+// is lyric text of that run.
 QTextCharFormat withoutChords(QTextCharFormat format);
 
 // The chords of a block by the index of their character in the block,

@@ -8,7 +8,21 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <map>
+namespace {
+
+// The anchor number of the character at position, 0 for none or outside
+// the document.
+QTextCharFormat formatAt(QTextDocument *document, int position)
+{
+    if (position < 0 || position >= document->characterCount() - 1)
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    return cursor.charFormat();
+}
+
+} // namespace
 
 ChordKeeper::ChordKeeper(QTextDocument *document)
     : QObject(document)
@@ -32,87 +46,99 @@ bool ChordKeeper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ChordKeeper::takeNote()
+QList<ChordKeeper::Note> ChordKeeper::notesIn(int from, int to) const
 {
-    notes_.clear();
-    text_ = document_->toRawText();
-    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
-        const QList<ChordAnchor> chords = blockChords(block);
-        const int start = block.position();
-        for (qsizetype i = 0; i < chords.size();) {
-            Note note{start + chords[i].position, {}};
-            for (; i < chords.size() && start + chords[i].position == note.position; ++i)
-                note.chords.append(chords[i].text);
-            notes_.append(std::move(note));
-        }
-    }
-}
-
-bool ChordKeeper::hasChords(int from, int to) const
-{
+    QList<Note> notes;
     for (QTextBlock block = document_->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.position() < to && fragment.position() + fragment.length() > from
-                && fragment.charFormat().hasProperty(ChordProperty::Chords))
-                return true;
+        const int start = block.position();
+        for (const ChordAnchor &chord : blockChords(block)) {
+            const int position = start + chord.position;
+            if (position < from || position >= to)
+                continue;
+            if (notes.isEmpty() || notes.back().position != position)
+                notes.append(Note{position, {}});
+            notes.back().chords.append(chord.text);
         }
     }
-    return false;
+    return notes;
+}
+
+void ChordKeeper::takeNote()
+{
+    text_ = document_->toRawText();
+    notes_ = notesIn(0, document_->characterCount());
 }
 
 void ChordKeeper::contentsChange(int position, int removed, int added)
 {
     if (busy_ || document_->property(chordDocumentBuilding).toBool())
         return;
-    // Typing over a selection replaces text; a change of format, undo and
-    // redo leave the text or bring their chords along, a deletion adds none.
     const QString now = document_->toRawText();
     const bool replaced = removed > 0 && added > 0
                           && QStringView(text_).mid(position, removed) != QStringView(now).mid(position, added);
-    if (replaced && !hasChords(position, position + added)) {
-        std::map<int, QStringList> targets;
+    if (replaced) {
+        // Where the chords of the replaced text go: each at its offset, the
+        // last typed character taking those past the end.
+        QList<Note> wanted;
         for (const Note &note : std::as_const(notes_)) {
-            if (note.position >= position && note.position < position + removed)
-                targets[position + qMin(note.position - position, added - 1)] += note.chords;
+            if (note.position < position || note.position >= position + removed)
+                continue;
+            const int target = position + qMin(note.position - position, added - 1);
+            if (wanted.isEmpty() || wanted.back().position != target)
+                wanted.append(Note{target, {}});
+            wanted.back().chords += note.chords;
         }
-        for (const auto &[target, chords] : targets)
-            place(target, chords);
+        const QList<Note> have = notesIn(position, position + added);
+        const bool same = wanted.size() == have.size()
+                          && std::equal(wanted.cbegin(), wanted.cend(), have.cbegin(), [](const Note &a, const Note &b) {
+                                 return a.position == b.position && a.chords == b.chords;
+                             });
+        // Undo and redo bring the chords back where they were: nothing to do.
+        if (!wanted.isEmpty() && !same) {
+            busy_ = true;
+            QTextCursor cursor(document_);
+            cursor.joinPreviousEditBlock();
+            const int typedEnd = position + added;
+            const QTextCharFormat after = formatAt(document_, typedEnd);
+            int nextId = after.intProperty(ChordProperty::ChordId);
+            // Typed text before the first chord belongs to the text before it.
+            const bool blockStart = document_->findBlock(position).position() == position;
+            if (wanted.front().position > position) {
+                cursor.setPosition(position);
+                cursor.setPosition(wanted.front().position, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(blockStart ? withoutChords(formatAt(document_, position))
+                                                : formatAt(document_, position - 1));
+            }
+            // From the last run to the first, so each takes a number its
+            // follower does not have.
+            for (qsizetype g = wanted.size() - 1; g >= 0; --g) {
+                const int from = wanted[g].position;
+                const int to = g + 1 < wanted.size() ? wanted[g + 1].position : typedEnd;
+                cursor.setPosition(from);
+                cursor.setPosition(from + 1, QTextCursor::KeepAnchor);
+                QTextCharFormat format = cursor.charFormat();
+                const bool first = from == position && blockStart;
+                const int before = g == 0 && !first ? formatAt(document_, from - 1).intProperty(ChordProperty::ChordId) : 0;
+                int id = 1;
+                while (id == nextId || id == before)
+                    ++id;
+                // The rest of the last chord's run after the typed text: one
+                // run with it again.
+                if (g == wanted.size() - 1 && after.property(ChordProperty::Chords).toStringList() == wanted[g].chords
+                    && nextId != before)
+                    id = nextId;
+                format.setProperty(ChordProperty::Chords, wanted[g].chords);
+                format.setProperty(ChordProperty::ChordId, id);
+                cursor.setPosition(from);
+                cursor.setPosition(to, QTextCursor::KeepAnchor);
+                format.setProperty(ChordProperty::ChordCharacter, cursor.selectedText().left(3));
+                cursor.setCharFormat(format);
+                nextId = id;
+            }
+            cursor.endEditBlock();
+            busy_ = false;
+        }
     }
     takeNote();
-}
-
-void ChordKeeper::place(int position, const QStringList &chords)
-{
-    busy_ = true;
-    QTextCursor cursor(document_);
-    cursor.joinPreviousEditBlock();
-    cursor.setPosition(position);
-    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-    const QString character = cursor.selectedText();
-    if (character.size() == 1 && character[0] != QChar::ParagraphSeparator) {
-        // The character before and after: the chords take a number neither
-        // has, so they stay apart from theirs.
-        QList<int> neighbours;
-        QTextCursor probe(document_);
-        if (position > document_->findBlock(position).position()) {
-            probe.setPosition(position);
-            neighbours << probe.charFormat().intProperty(ChordProperty::ChordId);
-        }
-        if (position + 2 < document_->characterCount()) {
-            probe.setPosition(position + 2);
-            neighbours << probe.charFormat().intProperty(ChordProperty::ChordId);
-        }
-        int id = 1;
-        while (neighbours.contains(id))
-            ++id;
-        QTextCharFormat format = cursor.charFormat();
-        format.setProperty(ChordProperty::Chords, chords);
-        format.setProperty(ChordProperty::ChordId, id);
-        format.setProperty(ChordProperty::ChordCharacter, character);
-        cursor.setCharFormat(format);
-    }
-    cursor.endEditBlock();
-    busy_ = false;
 }

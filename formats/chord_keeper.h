@@ -7,14 +7,16 @@
 
 class QTextDocument;
 
-// Keeps chords on the lyric where the player types over their characters
-// in a chord document (buildChordDocument): a chord whose character is
-// replaced by typed text moves to the typed character at the same offset
-// (the last one, when fewer were typed), so retyping a syllable or a phrase
-// keeps its chords. Deleting a character deletes its chord, which is how a
-// player removes one; pasted text brings its own chords and takes none.
-// The move joins the player's edit, so one undo takes back both. Attach it
-// once; it takes note of every later build of the document.
+// Keeps chords on the lyric where the player types over several chords at
+// once in a chord document (buildChordDocument). Typed text takes the
+// format of the character before the caret, so retyping one syllable keeps
+// its chord by itself; text typed over a selection that held several chords
+// takes them all, each at its offset in the selection (the last typed
+// character takes those past the end), so retyping a phrase keeps its
+// chords where they were. The change joins the player's edit, so one undo
+// takes back both; undo and redo bring their chords along and are left as
+// they are. Attach it once; it takes note of every later build of the
+// document.
 class ChordKeeper : public QObject
 {
 public:
@@ -25,7 +27,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A chorded character as it was after the last change.
+    // A chord's character as it was after the last change.
     struct Note
     {
         int position = 0;
@@ -34,8 +36,7 @@ private:
 
     void takeNote();
     void contentsChange(int position, int removed, int added);
-    bool hasChords(int from, int to) const;
-    void place(int position, const QStringList &chords);
+    QList<Note> notesIn(int from, int to) const;
 
     QTextDocument *document_;
     QList<Note> notes_;

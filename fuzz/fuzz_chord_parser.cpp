@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int count = document.characterCount() - 1;
             cursor.setPosition(int(size % (count + 1)));
             cursor.setPosition(qMin(count, cursor.position() + int(size % 7)), QTextCursor::KeepAnchor);
-            cursor.insertText(QStringLiteral("xy z"), withoutChords(cursor.charFormat()));
+            cursor.insertText(QStringLiteral("xy z"));
             readSong(writeSong(songFromChordDocument(&document, song)), format);
         }
     }

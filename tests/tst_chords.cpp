@@ -444,8 +444,10 @@ void TestChords::keeper_data()
                                                               << "wide seas" << "[C]wide [D]seas\n";
     QTest::newRow("fewer characters typed: the last one takes the rest") << "[C]lo[D]ng\n" << "long" << 0 << 4 << "x"
                                                                          << "[C][D]x\n";
-    QTest::newRow("deleting a chorded character deletes its chord") << "A[G]mazing [C]la\n" << "Amazing" << 1 << 1 << ""
-                                                                    << "Aazing [C]la\n";
+    QTest::newRow("deleting a chorded character: the next one takes the chord")
+        << "A[G]mazing [C]la\n" << "Amazing" << 1 << 1 << "" << "A[G]azing [C]la\n";
+    QTest::newRow("deleting a chord's whole run deletes it") << "A[G]mazing [C]la\n" << "Amazing" << 1 << 7 << ""
+                                                             << "A[C]la\n";
     QTest::newRow("retyping across lines") << "[G]one\nt[C]wo\n" << "one" << 1 << 5 << "ff t" << "[G]off [C]to\n";
 }
 
@@ -463,7 +465,7 @@ void TestChords::keeper()
     buildChordDocument(song, &document);
     QTextCursor cursor = cursorAt(document, block, at);
     cursor.setPosition(cursor.position() + remove, QTextCursor::KeepAnchor);
-    cursor.insertText(typed, withoutChords(cursor.charFormat()));
+    cursor.insertText(typed);
     QCOMPARE(chordDocumentText(&document, song), expected);
 }
 
@@ -482,9 +484,9 @@ void TestChords::keeperUndo()
     QCOMPARE(chordDocumentText(&document, song), text);
     document.redo();
     QCOMPARE(chordDocumentText(&document, song), "A[G]ngels [G7]grace\n");
-    // A chord the pane takes off by format stays off.
+    // A chord the pane takes off its run by format stays off.
     cursor = cursorAt(document, "Angels", 1);
-    cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
+    cursor.setPosition(cursor.position() + 6, QTextCursor::KeepAnchor);
     cursor.setCharFormat(withoutChords(cursor.charFormat()));
     QCOMPARE(chordDocumentText(&document, song), "Angels [G7]grace\n");
 }
