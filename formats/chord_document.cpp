@@ -179,8 +179,9 @@ BlockContent readBlock(const QTextBlock &block)
             // own characters begin.
             qsizetype found = 0;
             if (from == 0) {
+                // Spaces (a chord past the lyric's end) tell nothing apart.
                 const QString own = format.stringProperty(ChordProperty::ChordCharacter);
-                found = own.isEmpty() ? 0 : qMax<qsizetype>(fragment.text().indexOf(own), 0);
+                found = own.trimmed().isEmpty() ? 0 : qMax<qsizetype>(fragment.text().indexOf(own), 0);
             }
             for (const QString &chord : chords.toStringList())
                 out.chords.append({from + int(found), chord});

@@ -400,6 +400,8 @@ void TestChords::typingKeepsChordsOnSyllables_data()
     QTest::newRow("plain: chords-only line untouched, lyric shortened")
         << plain << "| G | C |\n\nG     C\nla la la\n" << "la la" << 2 << 3 << ""
         << "| G | C |\n\nG  C\nla la\n" << false;
+    QTest::newRow("plain: lyric typed into a chords-only line")
+        << plain << "la\nG   C\n" << "    " << 0 << 0 << "Hi" << "la\nG     C\nHi\n" << false;
     QTest::newRow("plain: chords past a short lyric stay there")
         << plain << "G      C\nHi\nla\n" << "la" << 2 << 0 << "!" << "G      C\nHi\nla!\n" << false;
 }
