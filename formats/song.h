@@ -16,8 +16,8 @@ enum class SongFormat {
 // stands over spaces: position - text length of them after the lyric.
 struct ChordAnchor
 {
-    int position = 0;
-    QString text;
+    int position = 0; // index of the character in the lyric text
+    QString text;     // as written: G, D/F#, N.C., |, x2
     bool operator==(const ChordAnchor &) const = default;
 };
 
