@@ -82,6 +82,8 @@ private slots:
     void chordProLine_data();
     void chordProLine();
     void chordProDirectives();
+    void chordProHead_data();
+    void chordProHead();
     void chordsOverLyrics_data();
     void chordsOverLyrics();
     void detectFormat_data();
@@ -252,6 +254,31 @@ void TestChords::chordProDirectives()
                                  "tab|tab|e|--[3]--0--||",
                                  "note||Chorus|",
                              }));
+}
+
+void TestChords::chordProHead_data()
+{
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("head: artist before the title still stands under it")
+        << "{artist: X}\n{capo: 2}\n{title: Y}\n{tempo: 96}\nla"
+        << QStringList{"heading||Y|", u"subheading||X \u00B7 Capo: 2 \u00B7 Tempo: 96|"_qs, "lyric||la|"};
+    QTest::newRow("head: no title") << "{st: Live}\nla" << QStringList{"subheading||Live|", "lyric||la|"};
+    QTest::newRow("body: a key change shows where it is")
+        << "{t: Y}\n[G]la\n{key: A}\n[A]la" << QStringList{"heading||Y|", "lyric||la|G@0", "subheading||Key: A|", "lyric||la|A@0"};
+    QTest::newRow("sections: verse and bridge, labels and ends")
+        << "{sov: Verse 1}\nla\n{eov}\n{sob}\nlo\n{eob}\nli"
+        << QStringList{"label|verse|Verse 1|", "lyric|verse|la|", "lyric|bridge|lo|", "lyric||li|"};
+    QTest::newRow("sections: one left open runs to the end") << "{soc}\nla\nlo"
+                                                             << QStringList{"lyric|chorus|la|", "lyric|chorus|lo|"};
+}
+
+void TestChords::chordProHead()
+{
+    QFETCH(QString, song);
+    QFETCH(QStringList, shown);
+    QCOMPARE(describe(readChordPro(song)), shown);
 }
 
 void TestChords::chordsOverLyrics_data()
