@@ -32,6 +32,12 @@ ChordKeeper::ChordKeeper(QTextDocument *document)
     // one, a document on its own needs it made.
     document->documentLayout();
     document->installEventFilter(this);
+    // A change the player made adds an undo command just before it is told;
+    // undo and redo add none, and the keeper leaves them as they are.
+    connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+        if (!busy_)
+            edited_ = true;
+    });
     connect(document, &QTextDocument::contentsChange, this, &ChordKeeper::contentsChange);
     takeNote();
 }
@@ -72,8 +78,14 @@ void ChordKeeper::takeNote()
 
 void ChordKeeper::contentsChange(int position, int removed, int added)
 {
+    const bool byPlayer = edited_;
+    edited_ = false;
     if (busy_ || document_->property(chordDocumentBuilding).toBool())
         return;
+    if (!byPlayer) {
+        takeNote();
+        return;
+    }
     const QString now = document_->toRawText();
     const bool replaced = removed > 0 && added > 0
                           && QStringView(text_).mid(position, removed) != QStringView(now).mid(position, added);
@@ -82,63 +94,110 @@ void ChordKeeper::contentsChange(int position, int removed, int added)
         // last typed character taking those past the end.
         QList<Note> wanted;
         for (const Note &note : std::as_const(notes_)) {
-            if (note.position < position || note.position >= position + removed)
-                continue;
-            const int target = position + qMin(note.position - position, added - 1);
-            if (wanted.isEmpty() || wanted.back().position != target)
-                wanted.append(Note{target, {}});
-            wanted.back().chords += note.chords;
+            if (note.position >= position && note.position < position + removed)
+                want(wanted, position + qMin(note.position - position, added - 1), note.chords);
         }
-        const QList<Note> have = notesIn(position, position + added);
-        const bool same = wanted.size() == have.size()
-                          && std::equal(wanted.cbegin(), wanted.cend(), have.cbegin(), [](const Note &a, const Note &b) {
-                                 return a.position == b.position && a.chords == b.chords;
-                             });
         // Undo and redo bring the chords back where they were: nothing to do.
-        if (!wanted.isEmpty() && !same) {
-            busy_ = true;
-            QTextCursor cursor(document_);
-            cursor.joinPreviousEditBlock();
-            const int typedEnd = position + added;
-            const QTextCharFormat after = formatAt(document_, typedEnd);
-            int nextId = after.intProperty(ChordProperty::ChordId);
-            // Typed text before the first chord belongs to the text before it.
-            const bool blockStart = document_->findBlock(position).position() == position;
-            if (wanted.front().position > position) {
-                cursor.setPosition(position);
-                cursor.setPosition(wanted.front().position, QTextCursor::KeepAnchor);
-                cursor.setCharFormat(blockStart ? withoutChords(formatAt(document_, position))
-                                                : formatAt(document_, position - 1));
-            }
-            // From the last run to the first, so each takes a number its
-            // follower does not have.
-            for (qsizetype g = wanted.size() - 1; g >= 0; --g) {
-                const int from = wanted[g].position;
-                const int to = g + 1 < wanted.size() ? wanted[g + 1].position : typedEnd;
-                cursor.setPosition(from);
-                cursor.setPosition(from + 1, QTextCursor::KeepAnchor);
-                QTextCharFormat format = cursor.charFormat();
-                const bool first = from == position && blockStart;
-                const int before = g == 0 && !first ? formatAt(document_, from - 1).intProperty(ChordProperty::ChordId) : 0;
-                int id = 1;
-                while (id == nextId || id == before)
-                    ++id;
-                // The rest of the last chord's run after the typed text: one
-                // run with it again.
-                if (g == wanted.size() - 1 && after.property(ChordProperty::Chords).toStringList() == wanted[g].chords
-                    && nextId != before)
-                    id = nextId;
-                format.setProperty(ChordProperty::Chords, wanted[g].chords);
-                format.setProperty(ChordProperty::ChordId, id);
-                cursor.setPosition(from);
-                cursor.setPosition(to, QTextCursor::KeepAnchor);
-                format.setProperty(ChordProperty::ChordCharacter, cursor.selectedText().left(3));
-                cursor.setCharFormat(format);
-                nextId = id;
-            }
-            cursor.endEditBlock();
-            busy_ = false;
-        }
+        if (!wanted.isEmpty() && !sameNotes(wanted, notesIn(position, position + added)))
+            place(position, added, wanted);
+    } else if (removed == 0 && added > 0 && !QStringView(now).mid(position, added).contains(QChar::ParagraphSeparator)) {
+        fillPadding(position, added);
     }
     takeNote();
+}
+
+void ChordKeeper::fillPadding(int position, int added)
+{
+    // Text typed at the end of a lyric goes under the chords that stood past
+    // it: each typed character takes the place of a padding space, and of
+    // the chord on it.
+    const int typedEnd = position + added;
+    const QTextBlock block = document_->findBlock(typedEnd);
+    const int blockEnd = block.position() + block.length() - 1;
+    int spaces = 0;
+    while (spaces < added && typedEnd + spaces < blockEnd) {
+        const QTextCharFormat format = formatAt(document_, typedEnd + spaces);
+        if (!format.boolProperty(ChordProperty::Padding) || document_->characterAt(typedEnd + spaces) != u' ')
+            break;
+        ++spaces;
+    }
+    if (spaces == 0)
+        return;
+    QList<Note> wanted;
+    for (const Note &note : std::as_const(notes_)) {
+        // Before the typing, those spaces stood where the typed text is now.
+        if (note.position >= position && note.position < position + spaces)
+            want(wanted, note.position, note.chords);
+    }
+    busy_ = true;
+    QTextCursor cursor(document_);
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(typedEnd);
+    cursor.setPosition(typedEnd + spaces, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    busy_ = false;
+    if (!wanted.isEmpty())
+        place(position, added, wanted);
+}
+
+void ChordKeeper::want(QList<Note> &wanted, int position, const QStringList &chords)
+{
+    if (wanted.isEmpty() || wanted.back().position != position)
+        wanted.append(Note{position, {}});
+    wanted.back().chords += chords;
+}
+
+bool ChordKeeper::sameNotes(const QList<Note> &a, const QList<Note> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const Note &x, const Note &y) {
+               return x.position == y.position && x.chords == y.chords;
+           });
+}
+
+void ChordKeeper::place(int position, int added, const QList<Note> &wanted)
+{
+    busy_ = true;
+    QTextCursor cursor(document_);
+    cursor.joinPreviousEditBlock();
+    const int typedEnd = position + added;
+    const QTextCharFormat after = formatAt(document_, typedEnd);
+    int nextId = after.intProperty(ChordProperty::ChordId);
+    // Typed text before the first chord belongs to the text before it.
+    const bool blockStart = document_->findBlock(position).position() == position;
+    if (wanted.front().position > position) {
+        cursor.setPosition(position);
+        cursor.setPosition(wanted.front().position, QTextCursor::KeepAnchor);
+        QTextCharFormat format = blockStart ? withoutChords(formatAt(document_, position))
+                                            : formatAt(document_, position - 1);
+        format.clearProperty(ChordProperty::Padding);
+        cursor.setCharFormat(format);
+    }
+    // From the last run to the first, so each takes a number its follower
+    // does not have.
+    for (qsizetype g = wanted.size() - 1; g >= 0; --g) {
+        const int from = wanted[g].position;
+        const int to = g + 1 < wanted.size() ? wanted[g + 1].position : typedEnd;
+        QTextCharFormat format = formatAt(document_, from);
+        const bool first = from == position && blockStart;
+        const int before = g == 0 && !first ? formatAt(document_, from - 1).intProperty(ChordProperty::ChordId) : 0;
+        int id = 1;
+        while (id == nextId || id == before)
+            ++id;
+        // The rest of the last chord's run after the typed text: one run
+        // with it again.
+        if (g == wanted.size() - 1 && after.property(ChordProperty::Chords).toStringList() == wanted[g].chords
+            && nextId != before)
+            id = nextId;
+        format.setProperty(ChordProperty::Chords, wanted[g].chords);
+        format.setProperty(ChordProperty::ChordId, id);
+        format.clearProperty(ChordProperty::Padding);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        format.setProperty(ChordProperty::ChordCharacter, cursor.selectedText().left(3));
+        cursor.setCharFormat(format);
+        nextId = id;
+    }
+    cursor.endEditBlock();
+    busy_ = false;
 }

@@ -428,7 +428,9 @@ void TestChords::typingKeepsChordsOnSyllables_data()
         << plain << "| G | C |\n\nG     C\nla la la\n" << "la la" << 2 << 3 << ""
         << "| G | C |\n\nG  C\nla la\n" << false;
     QTest::newRow("plain: lyric typed into a chords-only line")
-        << plain << "la\nG   C\n" << "    " << 0 << 0 << "Hi" << "la\nG     C\nHi\n" << false;
+        << plain << "la\nG   C\n" << "    " << 0 << 0 << "Hi" << "la\nG   C\nHi\n" << false;
+    QTest::newRow("plain: lyric typed under a chord past the end")
+        << plain << "G     C\nHi\n" << "Hi" << 2 << 0 << " there" << "G     C\nHi there\n" << false;
     QTest::newRow("plain: chords past a short lyric stay there")
         << plain << "G      C\nHi\nla\n" << "la" << 2 << 0 << "!" << "G      C\nHi\nla!\n" << false;
 }
@@ -445,6 +447,7 @@ void TestChords::typingKeepsChordsOnSyllables()
     QFETCH(bool, paneFormat);
     const Song song = readSong(text, format);
     QTextDocument document;
+    new ChordKeeper(&document); // as the pane has one
     buildChordDocument(song, &document);
     QTextCursor cursor = cursorAt(document, block, at);
     QVERIFY(!cursor.isNull());
@@ -477,6 +480,8 @@ void TestChords::keeper_data()
         << "A[G]mazing [C]la\n" << "Amazing" << 1 << 1 << "" << "A[G]azing [C]la\n";
     QTest::newRow("deleting a chord's whole run deletes it") << "A[G]mazing [C]la\n" << "Amazing" << 1 << 7 << ""
                                                              << "A[C]la\n";
+    QTest::newRow("typed at the end of a lyric goes under its hanging chord") << "Hi[C]\n" << "Hi" << 2 << 0 << "!"
+                                                                              << "Hi[C]!\n";
     QTest::newRow("retyping across lines") << "[G]one\nt[C]wo\n" << "one" << 1 << 5 << "ff t" << "[G]off [C]to\n";
 }
 
@@ -518,6 +523,21 @@ void TestChords::keeperUndo()
     cursor.setPosition(cursor.position() + 6, QTextCursor::KeepAnchor);
     cursor.setCharFormat(withoutChords(cursor.charFormat()));
     QCOMPARE(chordDocumentText(&document, song), "Angels [G7]grace\n");
+
+    // Typing under a hanging chord: one undo gives the spaces back, the next
+    // takes the typing, and redo brings both again.
+    const Song hanging = readChordsOverLyrics(u"G     C\nHi\n"_qs);
+    buildChordDocument(hanging, &document);
+    cursor = cursorAt(document, "Hi", 2);
+    cursor.insertText(" there");
+    QCOMPARE(chordDocumentText(&document, hanging), "G     C\nHi there\n");
+    document.undo();
+    QCOMPARE(chordDocumentText(&document, hanging), "G           C\nHi there\n");
+    document.undo();
+    QCOMPARE(chordDocumentText(&document, hanging), "G     C\nHi\n");
+    document.redo();
+    document.redo();
+    QCOMPARE(chordDocumentText(&document, hanging), "G     C\nHi there\n");
 }
 
 void TestChords::transposeAfterTyping()
