@@ -4,7 +4,7 @@
 // same lines and chords. The chord document must hold the song as it was,
 // built and read back, before and after the transposition, and typing over
 // part of it with a ChordKeeper watching must give a song that writes and
-// reads back without a fault. One document takes every input, as the lyrics pane's
+// reads back without a fault, and undo must take the typing back whole. One document takes every input, as the lyrics pane's
 // does song after song.
 #include "formats/chord_document.h"
 #include "formats/chord_keeper.h"
@@ -109,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             cursor.setPosition(qMin(count, cursor.position() + int(size % 7)), QTextCursor::KeepAnchor);
             cursor.insertText(QStringLiteral("xy z"));
             readSong(writeSong(songFromChordDocument(&document, song)), format);
+            // Undo takes back the typing and whatever the keeper did for it.
+            for (int steps = 0; document.isUndoAvailable() && steps < 8; ++steps)
+                document.undo();
+            check(!document.isUndoAvailable() && chordDocumentText(&document, song) == transposed);
         }
     }
     return 0;
