@@ -6,6 +6,12 @@ set -eu
 chordlamp_root=$(cd "$(dirname "$0")" && pwd)
 . "$chordlamp_root/scripts/setup.sh"
 build="$chordlamp_root/build"
+started=$(date +%s)
+# Each phase's start, in seconds since the command began, for the log.
+phase() {
+    echo "== test.sh, $(($(date +%s) - started)) s: $1"
+}
+phase "install what is missing, build in Release"
 # clang 14 and its sanitizer runtime build the fuzzing harnesses.
 chordlamp_setup "$build" $chordlamp_test_packages clang-14 libclang-rt-14-dev
 
@@ -20,8 +26,10 @@ background_log="$build/background-builds.log"
 background=$!
 
 status=0
+phase "the suite in Release"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+phase "waiting for the sanitizer and fuzzing builds"
 if ! wait "$background"; then
     cat "$background_log" >&2
     echo "test.sh: the sanitizer or fuzzing build failed" >&2
@@ -29,9 +37,12 @@ if ! wait "$background"; then
 fi
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (the four-hour soak, already run above, is left out here for time).
+phase "the suite with the sanitizers"
 "$chordlamp_root/scripts/sanitize.sh" --no-build -LE soak || status=1
 # A short run of every fuzzing harness (the readers of lyric, settings and
 # library files, the RTF writer) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, side by side.
+phase "fuzzing"
 "$chordlamp_root/scripts/fuzz.sh" 60 || status=1
+phase "done"
 exit "$status"
