@@ -144,6 +144,7 @@ private slots:
     void pressTurnsThePaneWhateverHasTheFocus_data();
     void pressTurnsThePaneWhateverHasTheFocus();
     void pressGoesToAnotherActiveWindow();
+    void turnedPageShowsItsTopLineWhole();
     void focusReturnsToThePaneAfterTheErrorDisplay();
     void saveAfterAFailedLoadWritesNothing_data();
     void saveAfterAFailedLoadWritesNothing();
@@ -255,6 +256,43 @@ void TestX11Stage::pressGoesToAnotherActiveWindow()
     QTRY_COMPARE(elsewhere.pageDownReleases(), 1);
     QCOMPARE(keys.presses, 0);
     QCOMPARE(shownLines(window_->RichEdit1).top, 0);
+}
+
+// What the screen shows of the pane after each of several page turns is what
+// the pane draws when drawn afresh: a grab of the real screen right after the
+// turn equals one after a full repaint, so no row of the top line is left
+// black from the part of the page cut at the foot before the turn.
+void TestX11Stage::turnedPageShowsItsTopLineWhole()
+{
+    openWindow(work_->path());
+    LyricsPane *pane = window_->RichEdit1;
+    QWidget *view = pane->viewport();
+    // Counts the view's paints, so the grab waits until the turn was drawn.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view->installEventFilter(&counter);
+    const auto grab = [&] {
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+    };
+    for (int turn = 1; turn <= 4; ++turn) {
+        const int before = pane->verticalScrollBar()->value();
+        const int paints = counter.paints;
+        pane->turnPage(true);
+        QVERIFY(pane->verticalScrollBar()->value() > before);
+        QTRY_VERIFY(counter.paints > paints);
+        const QImage shown = grab();
+        view->repaint();
+        const QImage afresh = grab();
+        QVERIFY2(shown == afresh, qPrintable(QStringLiteral("turn %1: the screen differs from the pane drawn afresh").arg(turn)));
+    }
 }
 
 // A choice whose song cannot be read shows the real error display; once the
