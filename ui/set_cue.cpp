@@ -74,16 +74,14 @@ QString SetCue::text() const
 void SetCue::show(const QString &text)
 {
     // In the pane's colours and its font, bold: read from the floor.
-    QPalette palette = label_->palette();
-    const QColor text_colour = pane_->paneColor();
+    // Opaque, so the lyrics under it never show through.
+    const QColor ink = pane_->paneColor();
     const QColor background = pane_->palette().color(QPalette::Base);
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, text_colour);
-    label_->setPalette(palette);
     QFont font = pane_->paneFont();
     font.setBold(true);
     label_->setFont(font);
-    label_->setStyleSheet(QStringLiteral("QLabel { border-top: 2px solid %1; padding: 4px; }").arg(text_colour.name()));
+    label_->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border-top: 2px solid %1; padding: 4px; }")
+                              .arg(ink.name(), background.name()));
     label_->setText(text);
     label_->setAccessibleName(text);
     place();
