@@ -127,6 +127,11 @@ void PlayingASetTest::press(bool down, qint64 at, bool autoRepeat)
 {
     now_ = at;
     const Qt::Key key = down ? Qt::Key_PageDown : Qt::Key_PageUp;
+    // A fresh press follows the key's release; a held key's repeats do not.
+    if (!autoRepeat) {
+        QKeyEvent released(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->RichEdit1, &released);
+    }
     QKeyEvent pressed(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(window_->RichEdit1, &pressed);
     QCoreApplication::processEvents();
@@ -302,6 +307,10 @@ void PlayingASetTest::onlyFreshPressesCount_data()
     QTest::newRow("robustness: a release and a press at one moment, unflagged") << "release 1000, press 1000" << false;
     QTest::newRow("nominal: released, pressed again later") << "press 900, release 1000, press 1200" << true;
     QTest::newRow("boundary: keys made by the program carry no time") << "release 0, press 0" << true;
+    QTest::newRow("robustness: held since a press in another window, its repeats reach the pane")
+        << "elsewhere press 900, press 1500" << false;
+    QTest::newRow("nominal: pressed elsewhere, released, then pressed in the pane")
+        << "elsewhere press 900, elsewhere release 1000, press 1500" << true;
 }
 
 void PlayingASetTest::onlyFreshPressesCount()
@@ -311,13 +320,20 @@ void PlayingASetTest::onlyFreshPressesCount()
     start(0);
     bool lastFresh = false;
     window_->RichEdit1->onKeyDown = [&](int &, Qt::KeyboardModifiers) { lastFresh = window_->RichEdit1->keyIsFreshPress(); };
+    // "elsewhere": the event goes to the song selector's field, as to a
+    // message box that closes on the press.
     for (const QString &event : events.split(QStringLiteral(", "))) {
-        const QStringList parts = event.split(' ');
+        QStringList parts = event.split(' ');
+        QWidget *target = window_->RichEdit1;
+        if (parts.at(0) == QLatin1String("elsewhere")) {
+            target = window_->ComboBox1->lineEdit();
+            parts.removeFirst();
+        }
         const bool press = parts.at(0) == QLatin1String("press");
         QKeyEvent key(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(),
                       parts.size() > 2);
         key.setTimestamp(parts.at(1).toULongLong());
-        QCoreApplication::sendEvent(window_->RichEdit1, &key);
+        QCoreApplication::sendEvent(target, &key);
     }
     QCOMPARE(lastFresh, fresh);
 }

@@ -259,28 +259,10 @@ void LyricsPane::showFromStart()
     verticalScrollBar()->setValue(0);
 }
 
-bool LyricsPane::isFreshPress(const QKeyEvent *event) const
-{
-    // The server sends a held key's repeats as a release and a press with
-    // one time stamp; a player's own release and press are far apart. Keys
-    // made by the program carry no time stamp.
-    constexpr quint64 SameMomentMs = 20;
-    if (event->isAutoRepeat())
-        return false;
-    return event->timestamp() == 0 || releasedKey_ != event->key() || event->timestamp() - releasedAt_ > SameMomentMs;
-}
-
-void LyricsPane::keyReleaseEvent(QKeyEvent *event)
-{
-    releasedKey_ = event->key();
-    releasedAt_ = event->timestamp();
-    QTextEdit::keyReleaseEvent(event);
-}
-
 void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
-    const bool fresh = isFreshPress(event);
+    const bool fresh = keyHistory_.lastPressWasFresh(event->key());
     freshPress_ = fresh;
     if (onKeyDown)
         runHandler([&] { onKeyDown(key, event->modifiers()); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/held_key.h"
+#include "ui/key_history.h"
 
 #include <QTextEdit>
 #include <functional>
@@ -80,15 +81,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // True for a fresh press of a key: neither flagged as an auto-repeat nor
-    // following the same key's release at the same moment, as the server's
-    // repeats do (Qt flags those only when the pair is already queued).
-    bool isFreshPress(const QKeyEvent *event) const;
     void showSelection(bool visible);
     // After a key scrolled the view from `before`, puts it back on the line
     // grid: the top line whole and flush.
@@ -119,7 +115,6 @@ private:
     // A held page key turns a page per switch delay, not per auto-repeat.
     HeldKeyPace pace_;
     bool freshPress_ = true;
-    // The key the pane last saw released, and the X server's time of it.
-    int releasedKey_ = 0;
-    quint64 releasedAt_ = 0;
+    // Which presses are fresh, and which a held key's repeats, in any window.
+    KeyHistory keyHistory_;
 };

@@ -1,0 +1,68 @@
+#include "ui/key_history.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace {
+
+// The server sends a held key's repeats as a release and a press with one
+// time stamp; a player's own release and press are far apart.
+constexpr quint64 SameMomentMs = 20;
+
+} // namespace
+
+KeyHistory::KeyHistory(QObject *parent) : QObject(parent)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+KeyHistory::~KeyHistory()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool KeyHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key event reaches the window first, then its widgets: the widgets'
+    // deliveries are the ones that count.
+    if (!watched->isWidgetType() && event->type() != QEvent::ApplicationDeactivate)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        note(static_cast<QKeyEvent *>(event), true);
+        break;
+    case QEvent::KeyRelease:
+        note(static_cast<QKeyEvent *>(event), false);
+        break;
+    case QEvent::ApplicationDeactivate:
+        // Keys released while another program had the keyboard never reach
+        // us: nothing counts as held any more.
+        down_.clear();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyHistory::note(const QKeyEvent *event, bool press)
+{
+    const int key = event->key();
+    const quint64 at = event->timestamp();
+    // One key event passes the window, the widget it is for and, while none
+    // takes it, that widget's parents: it is noted once. (Keys made by the
+    // program carry no time stamp and go straight to their widget.)
+    if (at != 0 && at == (press ? pressedAt_ : releasedAt_).value(key, 0) && down_.value(key, false) == press)
+        return;
+    if (!press) {
+        down_[key] = false;
+        releasedAt_[key] = at;
+        return;
+    }
+    const bool sameMoment = at != 0 && releasedAt_.contains(key) && at - releasedAt_.value(key) <= SameMomentMs;
+    fresh_[key] = !event->isAutoRepeat() && !down_.value(key, false) && !sameMoment;
+    down_[key] = true;
+    pressedAt_[key] = at;
+}
