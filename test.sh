@@ -17,11 +17,12 @@ chordlamp_setup "$build" $chordlamp_test_packages clang-14 libclang-rt-14-dev
 
 # While the Release suite runs (much of it waits on timers and serial
 # lines), the sanitizer build and the fuzzing harnesses compile at the lowest
-# priority, so they never hold up a test.
+# priority (the idle scheduling class: they run only when no test wants
+# the processor), so they never hold up a test.
 background_log="$build/background-builds.log"
 (
-    nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only &&
-        nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only
+    chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only &&
+        chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only
 ) > "$background_log" 2>&1 &
 background=$!
 
