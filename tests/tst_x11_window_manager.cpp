@@ -287,11 +287,21 @@ private:
     // from edge to edge, and the lines above show some text.
     static void checkOnlyWholeLinesDrawn(const TForm1 &window, const WholeLines &lines, const char *step)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
         const QWidget *viewport = window.RichEdit1->viewport();
         const QRect area = onScreen(viewport).intersected(onScreen(window.clientArea()->viewport()));
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const auto grab = [&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        // The screen once the window has drawn everything it had to: two
+        // grabs in a row alike (a slow machine draws late).
+        QImage shot = grab();
+        for (int tries = 0; tries < 40; ++tries) {
+            QTest::qWait(50);
+            const QImage again = grab();
+            if (again == shot)
+                break;
+            shot = again;
+        }
         const int top = area.y() - viewport->mapToGlobal(QPoint(0, 0)).y();
         bool ink = false;
         for (int y = 0; y < shot.height(); ++y) {
