@@ -1,6 +1,6 @@
 #include "platform/screen_awake_x11.h"
+#include "platform/x11_display.h"
 
-#include <QGuiApplication>
 
 // X11 headers last: they define KeyPress, None and friends.
 #include <X11/Xlib.h>
@@ -8,10 +8,7 @@
 
 bool suspendXScreenSaver(bool suspend)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = applicationXDisplay();
     if (!display)
         return false;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;

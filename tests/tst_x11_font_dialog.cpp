@@ -94,20 +94,6 @@ private:
     bool running_ = false;
 };
 
-// Activates a top-level window. A window manager may keep the focus where it
-// is for a program's own request (openbox does for the first window it maps
-// after the display saw input); then the request goes as a pager's, as when
-// the user picks the window.
-bool activate(QWidget *window)
-{
-    window->activateWindow();
-    if (QTest::qWaitForWindowActive(window, 2000))
-        return true;
-    QProcess::execute(QStringLiteral("wmctrl"),
-                      {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window->winId())});
-    return QTest::qWaitForWindowActive(window);
-}
-
 } // namespace
 
 class TestX11FontDialog : public QObject
@@ -185,7 +171,7 @@ void TestX11FontDialog::keysAnswerTheWholeDialog()
     }
     window_ = std::make_unique<TForm1>();
     window_->show();
-    QVERIFY(activate(window_.get()));
+    QVERIFY(activateWindowForTest(window_.get()));
 
     LyricsPane *pane = window_->RichEdit1;
     const QFont before = pane->paneFont();
@@ -201,7 +187,7 @@ void TestX11FontDialog::keysAnswerTheWholeDialog()
             auto *fonts = dialog ? dialog->findChild<QFontDialog *>() : nullptr;
             if (!fonts)
                 return;
-            if (activate(dialog)
+            if (activateWindowForTest(dialog)
                 && QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); })) {
                 fonts->setCurrentFont(chosen);
                 QWidget *target = focusTarget(dialog, fonts, where);

@@ -41,17 +41,6 @@ namespace {
 
 constexpr unsigned long EscapeKeysym = 0xff1b;
 
-// Activates a top-level window, as the player's click would.
-bool activate(QWidget *window)
-{
-    window->activateWindow();
-    if (QTest::qWaitForWindowActive(window, 2000))
-        return true;
-    QProcess::execute(QStringLiteral("wmctrl"),
-                      {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window->winId())});
-    return QTest::qWaitForWindowActive(window);
-}
-
 // What a dialog shows the player: the current item of every list and the
 // text of every field in it.
 QStringList dialogState(QWidget *dialog)
@@ -116,7 +105,7 @@ void X11GigTest::init()
     resetProgramState();
     window_ = std::make_unique<TForm1>();
     window_->show();
-    QVERIFY(activate(window_.get()));
+    QVERIFY(activateWindowForTest(window_.get()));
     QCOMPARE(window_->RichEdit1->verticalScrollBar()->value(), 0);
 }
 
@@ -153,7 +142,7 @@ void X11GigTest::dialogsNeverSeeATurn()
     bool activated = false, turned = false;
     int turnedTo = -1;
     const auto answer = [&](QDialog *open) {
-        activated = activate(open);
+        activated = activateWindowForTest(open);
         if (!activated) {
             open->reject();
             return;
@@ -207,9 +196,9 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
 
     bool held = false, closed = false;
     QTimer::singleShot(0, this, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000);
-        if (!box || !activate(box->window()))
+        QWidget *box = nullptr;
+        if (!QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)
+            || !activateWindowForTest(box->window()))
             return;
         // About 1.5 s: the server repeats a held key after about 660 ms.
         held = holdKeyThroughXTest(EscapeKeysym, 1500);

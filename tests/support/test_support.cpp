@@ -1,5 +1,11 @@
 #include "test_support.h"
 
+#include <QWidget>
+
+#include <QTest>
+
+#include <QProcess>
+
 #include "app/module_init.h"
 
 #include <QDir>
@@ -67,4 +73,14 @@ QStringList filesBelow(const QString &folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+bool activateWindowForTest(QWidget *window)
+{
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window, 2000))
+        return true;
+    QProcess::execute(QStringLiteral("wmctrl"),
+                      {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window->winId())});
+    return QTest::qWaitForWindowActive(window);
 }

@@ -51,3 +51,12 @@ QStringList filesBelow(const QString &folder);
 // Resets the program's module state to its start values through the same
 // resets start-up runs.
 void resetProgramState();
+
+class QWidget;
+
+// Activates a top-level window as the player's click would. A window manager
+// may keep the focus where it is for a program's own request (openbox does
+// for the first window it maps after the display saw input); then the
+// request goes as a pager's (wmctrl), as when the user picks the window.
+// True once the window is active.
+bool activateWindowForTest(QWidget *window);

@@ -1,4 +1,5 @@
 #include "x11_key_chord.h"
+#include "platform/x11_display.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -11,10 +12,7 @@
 
 bool pressChordThroughXTest(std::initializer_list<unsigned long> keysyms)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = applicationXDisplay();
     if (!display)
         return false;
     std::vector<KeyCode> codes;

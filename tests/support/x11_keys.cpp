@@ -1,5 +1,7 @@
 #include "x11_keys.h"
 
+#include "platform/x11_display.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -12,8 +14,7 @@
 
 bool pageDownHeldOnDisplay()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = applicationXDisplay();
     if (!display)
         return false;
     char keys[32] = {};
@@ -24,8 +25,7 @@ bool pageDownHeldOnDisplay()
 
 bool holdKeyThroughXTest(unsigned long keysym, int milliseconds)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = applicationXDisplay();
     if (!display)
         return false;
     const KeyCode code = XKeysymToKeycode(display, keysym);
