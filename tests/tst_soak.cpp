@@ -9,7 +9,9 @@
 // echo of a probe is back before the next tick. Every press bounces for 5 to
 // 20 ms at its make and its break; the two ticks after each make or break keep
 // the real 100 ms period, so the chatter meets at most one probe, as it does
-// on stage. Three minutes of the gig, with no press,
+// on stage. After every fourth make the GUI thread is held: the tick after it
+// starts 80 to 99 ms late and the next follows at once, as Qt fires a late
+// timer and then the next one on time. Three minutes of the gig, with no press,
 // run at the real 100 ms tick on a faulty line that delivers a byte every
 // 10 ms: stuck at 0xFF, a constant '5', random bytes.
 
@@ -52,6 +54,8 @@ constexpr int GigTicks = 144'000; // four hours of 100 ms ticks
 constexpr qint64 TickMicros = 100'000;
 constexpr int ShortestPressMs = 50;
 constexpr int LongestPressMs = 800;
+// The make of every this many presses is followed by a stall and bunched ticks.
+constexpr int CatchUpEvery = 4;
 // Now and then the player holds the switch down for several turns.
 constexpr int HeldPressEvery = 8;
 constexpr int ShortestHoldMs = 4'000;
@@ -302,6 +306,11 @@ private:
     int fullTicks_ = 0, countingTicks_ = 0, stoppedTicks_ = 0, stuckLines_ = 0;
     bool contactClosed_ = false;
     int realTicksLeft_ = 0;
+    // The tick that starts late after a stall, and by how much.
+    int lateTick_ = -1;
+    std::chrono::microseconds lateBy_{0};
+    int lateTicks_ = 0;
+    QRandomGenerator stalls_{7};
     int noisyTicks_ = 0;
     qsizetype next_ = 0;
     long rssAfterFirstMinute_ = 0;
@@ -386,7 +395,15 @@ void Gig::play()
         // A contact chatters for up to 20 ms after it makes or breaks: the two
         // ticks after an edge keep the real 100 ms period, so the chatter
         // meets at most one probe, as it does on stage.
-        if (realTicksLeft_ > 0 && n >= 2) {
+        if (n == lateTick_ || n == lateTick_ + 1) {
+            // The late tick, then the next at its own time on the timer's
+            // grid: 1 to 20 ms after the late one.
+            const Clock::time_point grid = tickStarts_[lateTick_ - 1] + std::chrono::milliseconds(100) * (n - lateTick_ + 1);
+            std::this_thread::sleep_until(n == lateTick_ ? grid + lateBy_ : grid);
+            lateTicks_ += n == lateTick_;
+            if (realTicksLeft_ > 0)
+                --realTicksLeft_;
+        } else if (realTicksLeft_ > 0 && n >= 2) {
             std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
             --realTicksLeft_;
         }
@@ -448,6 +465,10 @@ void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
             pty_->press();
             realTicksLeft_ = 2;
             contactClosed_ = true;
+            if (event.press % CatchUpEvery == 0) {
+                lateTick_ = n + 1;
+                lateBy_ = microseconds(stalls_.bounded(80'000, 100'000));
+            }
             break;
         case Event::Release:
             pty_->release();
@@ -601,7 +622,8 @@ void Gig::judgeTurns()
 
 void Gig::report() const
 {
-    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it", noisyTicks_, noiseReports, quietReports);
+    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it; %d ticks late after a stall",
+          noisyTicks_, noiseReports, quietReports, lateTicks_);
     qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
           "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
           "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
@@ -622,6 +644,7 @@ void Gig::checkTurns() const
 {
     QCOMPARE(stuckLines_, 0);
     QCOMPARE(noisyTicks_, 3 * 600);
+    QVERIFY(lateTicks_ >= pressCount_ / CatchUpEvery - 1);
     QCOMPARE(noiseReports, 3);
     QCOMPARE(quietReports, 3);
     // Every turn is one first press of the key: an auto-repeat would be a
