@@ -177,7 +177,7 @@ private slots:
         QTest::newRow("port chosen again: a digit waiting for its '^' is forgotten")
             << false << QStringList{"|", "#|2", "R", "^^^^|"} << "..R.";
         QTest::newRow("port chosen again: the line is not heard quiet yet")
-            << false << QStringList{"|", "|", "R", "#|1", "^^^^|"} << "..R..";
+            << false << QStringList{"|", "|", "R", "#|3", "^^^^|"} << "..R..";
     }
     void turns()
     {
