@@ -11,7 +11,8 @@
 // the real 100 ms period, so the chatter meets at most one probe, as it does
 // on stage. After every fourth make the GUI thread is held: the tick after it
 // starts 80 to 99 ms late and the next follows at once, as Qt fires a late
-// timer and then the next one on time. Three minutes of the gig, with no press,
+// timer and then the next one on time; that press ends as soon as the echoes
+// of those two ticks' probes are back. Three minutes of the gig, with no press,
 // run at the real 100 ms tick on a faulty line that delivers a byte every
 // 10 ms: stuck at 0xFF, a constant '5', random bytes.
 
@@ -433,6 +434,17 @@ void Gig::play()
             qInfo("soak: hour %d done after %.1f s, %lld turns, resident memory %ld KiB", n / 36'000, clock.elapsed() / 1000.0,
                   qlonglong(turnTicks_.size()), residentKiB());
 
+        // After a stall the player lets go as soon as the echoes of the two
+        // bunched ticks' probes are back: the press caught those alone.
+        if (n == lateTick_ + 1 && contactClosed_) {
+            if (!waitForQuietLine())
+                ++stuckLines_;
+            pty_->release();
+            realTicksLeft_ = 2;
+            contactClosed_ = false;
+            if (!waitForQuietLine())
+                ++stuckLines_;
+        }
         // The gap after tick n: idle gaps cost nothing, gaps with the contact
         // closed or changing run in real time around the probe's echo.
         if ((next_ >= events_.size() || events_.at(next_).tick() != n) && !contactClosed_) {
@@ -442,7 +454,8 @@ void Gig::play()
         playEventsAfter(n, tickEnd);
         if (QTest::currentTestFailed())
             return;
-        if (!waitForQuietLine())
+        // The tick that bunches up behind a late one does not wait for its echo.
+        if (n != lateTick_ && !waitForQuietLine())
             ++stuckLines_;
     }
     elapsedMs_ = clock.elapsed();
