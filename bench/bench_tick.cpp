@@ -3,13 +3,15 @@
 // from an injected Page Down to the pane's scrolled repaint, against a key
 // event handed straight to the pane; presses turned, lost and phantom on a
 // scripted line at adapter latencies from 0.3 to 16 ms, with and without a
-// bouncing contact, and page turns a minute on faulty lines, the detector's
-// rule as first designed and before the noise mend beside today's; and the
+// bouncing contact, with ticks bunched up after stalls, and page turns a
+// minute on faulty lines, the echo judges of the rule as first designed and
+// before the noise mend beside today's, on the same tick; and the
 // time from the switch closing to the pane's scrolled repaint on the pty,
 // beside the floor the probe timing and the echo allow for the same presses. Run on an X display for XTest:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tick [presses per latency, default 60] [repaint]
 
 #include "app/module_init.h"
+#include "footswitch/echo_judge.h"
 #include "footswitch/page_turn.h"
 #include "footswitch/page_turn_testing.h"
 #include "footswitch/serial_link.h"
@@ -80,6 +82,8 @@ public:
         writes_.push_back({began, Clock::now()});
     }
     void close() override { device_->close(); }
+    ModemLine raiseRequestToSend() override { return device_->raiseRequestToSend(); }
+    ModemLine readClearToSend() override { return device_->readClearToSend(); }
 
 private:
     std::unique_ptr<SerialDevice> device_;
@@ -237,108 +241,112 @@ void benchKey()
     QDir::setCurrent(previous);
 }
 
-// The detector state of an earlier rule: its own copy, so that the rule runs
-// beside today's on the same serial link without touching the detector's
-// state. Taken from the detector's right after the start-up step.
-struct PeerState
+// The rule as first designed: a turn writes '0' into both echo bytes, a read
+// that takes nothing judges the byte the last read left, only the first read
+// turns, and echoes that came in while deaf are read.
+class FirstDesignJudge final : public EchoJudge
 {
-    std::int32_t ticksSinceTurn = TicksSinceTurn;
-    std::int32_t sequenceNumber = SequenceNumber;
-    unsigned char currentEcho = CurrentEcho;
-    unsigned char previousEcho = PreviousEcho;
-    bool lastTickCounted = LastTickCounted;
+public:
+    void restart() override { *this = FirstDesignJudge(); }
+    void startUpProbeSent(unsigned char) override { previous_ = '5'; }
+    QueuesToEmpty beginTick(bool) override { return QueuesToEmpty::None; }
+    EchoVerdict startRead(const LineRead &read) override
+    {
+        current_ = lastByte(read);
+        return current_ != previous_ && current_ != 0 ? EchoVerdict::Turn : EchoVerdict::Wait;
+    }
+    bool emptiesBeforeProbe() const override { return false; }
+    void probeSent(unsigned char) override {}
+    bool endReadWanted() const override { return true; }
+    EchoVerdict endRead(const LineRead &read) override
+    {
+        previous_ = lastByte(read);
+        return EchoVerdict::Wait;
+    }
+    void pageTurned() override { current_ = previous_ = '0'; }
+    bool lineNoisy() const override { return false; }
+
+private:
+    // The byte a read hands back: the one it took, else the one the last read left.
+    unsigned char lastByte(const LineRead &read)
+    {
+        if (read.took)
+            left_ = read.byte;
+        return left_;
+    }
+    unsigned char current_ = '0';
+    unsigned char previous_ = '0';
+    unsigned char left_ = 0;
 };
 
-// The detector's tick as first designed: a turn writes '0' into both echo
-// bytes, a read that takes nothing judges the byte the last read left, only
-// the start read can turn, and echoes that came in while deaf are read.
-void tickAsFirstDesigned(PeerState &state, PageTurnKey &key)
+// The rule before it listened only for the echo of the probe it had sent:
+// any byte a read took turned the page, a first read's when it differed from
+// the end read's before it, an end read's when it was not 0; nothing was
+// emptied before a probe.
+class BeforeNoiseMendJudge final : public EchoJudge
 {
-    if (PortFailed || !ComHandle.held())
-        return;
-    if (state.ticksSinceTurn < SwitchDelayTicks) {
-        ++state.ticksSinceTurn;
-        return;
+public:
+    void restart() override { *this = BeforeNoiseMendJudge(); }
+    void startUpProbeSent(unsigned char) override { previous_ = '5'; }
+    QueuesToEmpty beginTick(bool afterDelay) override
+    {
+        turned_ = false;
+        return afterDelay ? QueuesToEmpty::Receive : QueuesToEmpty::None;
     }
-    if (!PortFailed && PortDigit != '0')
-        state.currentEcho = ReadComByte();
-    if (state.currentEcho != state.previousEcho && state.currentEcho != 0 && ComHandle.held()) {
-        key.pressPageDown();
-        state.previousEcho = state.currentEcho = '0';
-        state.sequenceNumber = 0;
-        PurgeComQueues();
-        state.ticksSinceTurn = 0;
+    EchoVerdict startRead(const LineRead &read) override
+    {
+        current_ = read.took ? read.byte : 0;
+        return current_ != previous_ && current_ != 0 ? EchoVerdict::Turn : EchoVerdict::Wait;
     }
-    if (++state.sequenceNumber > 9)
-        state.sequenceNumber = 1;
-    if (ComHandle.held() && PortDigit != '0')
-        WriteComMessage(QByteArray::number(state.sequenceNumber));
-    if (!PortFailed && PortDigit != '0')
-        state.previousEcho = ReadComByte();
-}
+    bool emptiesBeforeProbe() const override { return false; }
+    void probeSent(unsigned char) override {}
+    bool endReadWanted() const override { return true; }
+    EchoVerdict endRead(const LineRead &read) override
+    {
+        previous_ = read.took ? read.byte : 0;
+        return !turned_ && previous_ != 0 ? EchoVerdict::Turn : EchoVerdict::Wait;
+    }
+    void pageTurned() override
+    {
+        current_ = previous_ = 0;
+        turned_ = true;
+    }
+    bool lineNoisy() const override { return false; }
 
-// The detector's tick before it listened only for the echo of the probe it
-// had sent: any byte a read took turned the page, a start read's when it
-// differed from the end read's before it, an end read's when it was not 0;
-// nothing was emptied before a probe.
-void tickBeforeNoiseMend(PeerState &state, PageTurnKey &key)
-{
-    if (PortFailed || !ComHandle.held())
-        return;
-    if (state.ticksSinceTurn < SwitchDelayTicks) {
-        ++state.ticksSinceTurn;
-        state.lastTickCounted = true;
-        return;
-    }
-    if (state.lastTickCounted) {
-        state.lastTickCounted = false;
-        PurgeComReceive();
-    }
-    auto takeEcho = [] {
-        const unsigned char byte = ReadComByte();
-        return BytesRead ? byte : (unsigned char)0;
-    };
-    auto turn = [&] {
-        key.pressPageDown();
-        state.previousEcho = state.currentEcho = 0;
-        forgetLastByte();
-        state.sequenceNumber = 0;
-        PurgeComQueues();
-        state.ticksSinceTurn = 0;
-    };
-    if (!PortFailed && PortDigit != '0')
-        state.currentEcho = takeEcho();
-    bool turned = false;
-    if (state.currentEcho != state.previousEcho && state.currentEcho != 0 && ComHandle.held()) {
-        turn();
-        turned = true;
-    }
-    if (++state.sequenceNumber > 9)
-        state.sequenceNumber = 1;
-    if (ComHandle.held() && PortDigit != '0')
-        WriteComMessage(QByteArray::number(state.sequenceNumber));
-    if (!PortFailed && PortDigit != '0') {
-        state.previousEcho = takeEcho();
-        if (!turned && state.previousEcho != 0 && ComHandle.held())
-            turn();
-    }
-}
+private:
+    unsigned char current_ = '0';
+    unsigned char previous_ = '0';
+    bool turned_ = false;
+};
 
 enum class Rule { FirstDesign, BeforeNoiseMend, Now };
 
-void tickBy(Rule rule, PeerState &state, PageTurnKey &key)
+// A fresh judge of the rule; the program's own for Now.
+std::unique_ptr<EchoJudge> judgeOf(Rule rule)
 {
     switch (rule) {
     case Rule::FirstDesign:
-        tickAsFirstDesigned(state, key);
-        break;
+        return std::make_unique<FirstDesignJudge>();
     case Rule::BeforeNoiseMend:
-        tickBeforeNoiseMend(state, key);
-        break;
+        return std::make_unique<BeforeNoiseMendJudge>();
     case Rule::Now:
-        PageTurnTick(key);
         break;
     }
+    return makeListeningJudge();
+}
+
+// Runs `ticks` ticks of the detector on `stage` with the rule's judge.
+void runTicks(ScriptedStage &stage, Rule rule, int delaySeconds, int ticks)
+{
+    const std::unique_ptr<EchoJudge> judge = judgeOf(rule);
+    setEchoJudgeForTesting(judge.get());
+    PageTurnStartUp();
+    setSwitchDelaySeconds(delaySeconds);
+    for (int n = 1; n <= ticks; ++n) {
+        stage.line.startTick(n);
+        PageTurnTick(stage.key);
+    }
+    setEchoJudgeForTesting(nullptr);
 }
 
 // 2,000 presses of 50 ms to 6 s at random phases on a scripted line, run
@@ -350,14 +358,7 @@ PressVerdict runScripted(ScriptedLine::Timing timing, Rule rule)
     ScriptedLine &line = stage.line;
     QRandomGenerator random(7);
     const ScriptedLine::Micros end = scriptRandomPresses(line, random, 2'000, 2'000'000);
-    PageTurnStartUp();
-    setSwitchDelaySeconds(Delay / 10);
-    PeerState peer;
-    const int lastTick = ScriptedLine::tickOf(end) + 2 * Delay;
-    for (int n = 1; n <= lastTick; ++n) {
-        line.startTick(n);
-        tickBy(rule, peer, stage.key);
-    }
+    runTicks(stage, rule, Delay / 10, ScriptedLine::tickOf(end) + 2 * Delay);
     return judgePresses(line, stage.key.turns, Delay);
 }
 
@@ -369,9 +370,10 @@ void benchScripted()
                 "phantom turns, whole probes not answered within two full ticks\n");
     std::printf("| First echo byte | Ticks | Contact | Presses with a whole probe | As first designed: turned / lost / phantom / late | "
                 "Before the noise mend: turned / lost / phantom / late | Now: turned / lost / phantom / late |\n|---|---|---|---|---|---|---|\n");
-    for (const int variant : {0, 1, 2}) {
+    for (const int variant : {0, 1, 2, 3}) {
         const bool slowTicks = variant == 1;
         const bool bounce = variant == 2;
+        const bool catchUp = variant == 3;
         for (const auto &[name, firstByte] : adapters) {
             ScriptedLine::Timing timing;
             timing.firstByte = firstByte;
@@ -384,11 +386,16 @@ void benchScripted()
                 timing.bounceMin = 5'000;
                 timing.bounceMax = 20'000;
             }
+            if (catchUp) {
+                timing.catchUpEvery = 3;
+                timing.catchUpLate = 99'000;
+            }
             const PressVerdict first = runScripted(timing, Rule::FirstDesign);
             const PressVerdict before = runScripted(timing, Rule::BeforeNoiseMend);
             const PressVerdict now = runScripted(timing, Rule::Now);
             std::printf("| %s%s | %s | %s | %d | %d / %d / %d / %d | %d / %d / %d / %d | %d / %d / %d / %d |\n", name,
-                        slowTicks ? " + 0-1 ms" : "", slowTicks ? "held up 0-20 ms" : "on time", bounce ? "bounces 5-20 ms" : "clean",
+                        slowTicks ? " + 0-1 ms" : "", slowTicks ? "held up 0-20 ms" : catchUp ? "every third 80-99 ms late, the next soon after" : "on time",
+                        bounce ? "bounces 5-20 ms" : "clean",
                         now.wholeProbePresses, first.turned, first.lost, first.phantom, first.unanswered, before.turned, before.lost,
                         before.phantom, before.unanswered, now.turned, now.lost, now.phantom, now.unanswered);
         }
@@ -417,13 +424,7 @@ void benchFaultyLines()
                 timing.noiseEvery = 10'000;
                 timing.noiseByte = faulty.byte;
                 ScriptedStage stage(timing, 20261216);
-                PageTurnStartUp();
-                setSwitchDelaySeconds(1);
-                PeerState peer;
-                for (int n = 1; n <= Minutes * 600; ++n) {
-                    stage.line.startTick(n);
-                    tickBy(rule, peer, stage.key);
-                }
+                runTicks(stage, rule, 1, Minutes * 600);
                 perMinute[int(rule)] = double(stage.key.turns.size()) / Minutes;
             }
             std::printf("| %s | %.1f ms | %.2f | %.2f | %.2f |\n", faulty.name, firstByte / 1000.0, perMinute[0], perMinute[1], perMinute[2]);

@@ -11,12 +11,11 @@ extern const std::int32_t &SwitchDelayTicks;
 extern const std::int32_t &TicksSinceTurn;
 // Digit of the last probe sent, 1 to 9.
 extern const std::int32_t &SequenceNumber;
-// Byte the start read of the last full tick took; 0 when it took none.
+// Byte the first read of the last full tick took; 0 when it took none.
 extern const unsigned char &CurrentEcho;
-// Byte the end read of the last full tick took; 0 when it took none.
+// Byte the last read of the last full tick took (the one that confirmed the
+// first, or the one after the probe); 0 when it took none.
 extern const unsigned char &PreviousEcho;
-// True when the last tick that got past the port checks was a counting tick.
-extern const bool &LastTickCounted;
 
 // What a page turn needs of the window: the page-turn keys.
 class PageTurnKey
@@ -38,14 +37,13 @@ void setSwitchDelaySeconds(int seconds);
 void PageTurnStartUp();
 
 // Puts the detector's state back to its start values: a 3 s switch delay
-// already counted out, no sequence and no echo yet.
+// already counted out, no sequence and no echo yet, the echo judge afresh.
 void resetPageTurn();
 
-// One tick of the 100 ms timer: counts the switch delay, or reads, empties the
-// receive queue, sends the next probe and reads again. Only the echo of a
-// probe turns the page: the digit of the last full tick's probe at the first
-// read, confirmed at once by the '^' behind it, or the digit of this tick's
-// probe at the second read; and only when, of the two first reads before it,
-// at most one took a byte no probe put on the line (after one such read the
-// second read's digit waits for its '^' at the next tick).
+// One tick of the 100 ms timer: counts the switch delay, or looks at the back
+// switch, reads, empties the receive queue, sends the next probe and reads
+// again. The echo judge (footswitch/echo_judge.h) decides from what the reads
+// took whether the forward switch turns the page (Page Down); the back switch
+// (CTS on, where the port has modem lines) turns it back (Page Up). Either
+// turn starts the switch delay. A new port choice starts the judge afresh.
 void PageTurnTick(PageTurnKey &key);

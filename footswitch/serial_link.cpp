@@ -1,8 +1,9 @@
 #include "footswitch/serial_link.h"
 
 #include "footswitch/serial_link_testing.h"
-#include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ char &portDigit = comPortName[3];
 std::uint8_t portFailed = 0;
 unsigned char rxBuffer[151] = {};
 std::uint32_t bytesRead = 0;
+std::uint32_t portChoices = 0;
 PortHandle comHandle;
 
 } // namespace
@@ -31,11 +33,15 @@ const std::uint8_t &PortFailed = portFailed;
 const unsigned char (&RxBuffer)[151] = rxBuffer;
 const std::uint32_t &BytesRead = bytesRead;
 const std::uint32_t ReadTimeoutMs = 1;
+const std::uint32_t &PortChoices = portChoices;
 const PortHandle &ComHandle = comHandle;
 
 namespace {
 
 TickTimerControl *linkTimer = nullptr;
+LinkReports *linkReports = nullptr;
+// The open port raised RTS and has not refused to report CTS.
+bool backSwitchReady = false;
 
 QString portName()
 {
@@ -75,16 +81,40 @@ void releaseLinkTimer(TickTimerControl *timer)
         linkTimer = nullptr;
 }
 
+void setLinkReports(LinkReports *reports)
+{
+    linkReports = reports;
+}
+
+void releaseLinkReports(LinkReports *reports)
+{
+    if (linkReports == reports)
+        linkReports = nullptr;
+}
+
 namespace {
+
+void reportFailure(const QString &message)
+{
+    if (linkReports)
+        linkReports->reportPortFailure(message);
+    else
+        qWarning("%s", qPrintable(message));
+}
 
 // The port did not open, or opened but refused its line settings.
 void failOpen()
 {
     comHandle.setFailed();
-    // Set before the message: a tick inside the box's event loop must not
-    // read a port that failed to open.
+    // Set before the report: no tick may read a port that failed to open.
     portFailed = 1;
-    showPlainMessage(QStringLiteral("Couldn't open ") + portName());
+    reportFailure(QStringLiteral("Couldn't open ") + portName());
+}
+
+void noBackSwitch()
+{
+    backSwitchReady = false;
+    qWarning("Foot switch on %s: no back switch; the port cannot raise RTS or report CTS", comPortName);
 }
 
 } // namespace
@@ -109,7 +139,12 @@ void OpenComPort()
     }
     device->purgeTransmit();
     device->purgeReceive();
+    // RTS feeds the back switch; a port without modem lines (a pty, some
+    // adapters) refuses it and keeps the forward switch alone.
+    backSwitchReady = device->raiseRequestToSend() == ModemLine::On;
     comHandle.setOpen(std::move(device));
+    if (!backSwitchReady)
+        noBackSwitch();
 }
 
 unsigned char ReadComByte()
@@ -124,7 +159,7 @@ unsigned char ReadComByte()
         if (linkTimer)
             linkTimer->stopTicks();
         portFailed = 1;
-        showPlainMessage(QStringLiteral("Reading Error on ") + portName());
+        reportFailure(QStringLiteral("Reading Error on ") + portName());
         return rxBuffer[0];
     }
     if (result == SerialReadResult::Byte) {
@@ -136,6 +171,23 @@ unsigned char ReadComByte()
     if (rxBuffer[0] == '^')
         rxBuffer[0] = 0;
     return rxBuffer[0];
+}
+
+BackSwitch ReadBackSwitch()
+{
+    SerialDevice *device = comHandle.device();
+    if (!device || !backSwitchReady || portFailed)
+        return BackSwitch::Unavailable;
+    switch (device->readClearToSend()) {
+    case ModemLine::On:
+        return BackSwitch::Closed;
+    case ModemLine::Off:
+        return BackSwitch::Open;
+    case ModemLine::Unsupported:
+        break;
+    }
+    noBackSwitch();
+    return BackSwitch::Unavailable;
 }
 
 void WriteComMessage(const QByteArray &text)
@@ -151,6 +203,7 @@ void WriteComMessage(const QByteArray &text)
 
 void CloseComPort()
 {
+    backSwitchReady = false;
     if (ComHandle.held())
         comHandle.close();
 }
@@ -176,6 +229,7 @@ void ChooseComPort(char digit)
     if (linkTimer)
         linkTimer->enableTicks();
     portDigit = digit;
+    ++portChoices;
     OpenComPort();
 }
 

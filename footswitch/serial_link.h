@@ -22,6 +22,9 @@ extern const unsigned char (&RxBuffer)[151];
 extern const std::uint32_t &BytesRead;
 // Read time-out in milliseconds.
 extern const std::uint32_t ReadTimeoutMs;
+// How many times a port has been chosen (ChooseComPort): each choice is a new
+// line, and the detector hears it afresh.
+extern const std::uint32_t &PortChoices;
 
 // The port handle: none (no open tried), failed (the last open failed) or
 // open. Failed and open both count as held.
@@ -67,15 +70,47 @@ void setLinkTimer(TickTimerControl *timer);
 // a timer that is gone.
 void releaseLinkTimer(TickTimerControl *timer);
 
+// Where the link reports a port that failed; the window shows the report as a
+// plain message once the tick or handler that made it has returned, so no
+// message box (and no event loop of its own) ever runs inside a tick.
+class LinkReports
+{
+public:
+    virtual ~LinkReports() = default;
+    // "Couldn't open COMn" or "Reading Error on COMn": PortFailed is already
+    // set, and after a failed read the ticks are already stopped.
+    virtual void reportPortFailure(const QString &message) = 0;
+};
+
+// Sets where failures are reported (not owned). With none set they are only
+// logged.
+void setLinkReports(LinkReports *reports);
+// Forgets `reports` when it is the one the link holds.
+void releaseLinkReports(LinkReports *reports);
+
 // Opens the port named by ComPortName with its time-outs and line settings,
-// then empties both queues; when the port does not open or refuses its line
-// settings, sets PortFailed and shows "Couldn't open COMn". Does nothing when
-// PortDigit is '0'.
+// empties both queues and raises RTS for the back switch; when the port does
+// not open or refuses its line settings, sets PortFailed and reports
+// "Couldn't open COMn". Does nothing when PortDigit is '0'.
 void OpenComPort();
 // Reads at most one byte into RxBuffer[0] ('^' becomes 0) and returns
-// RxBuffer[0]; on a failed read stops the timer, sets PortFailed and shows
+// RxBuffer[0]; on a failed read stops the timer, sets PortFailed and reports
 // "Reading Error on COMn". Reads nothing when PortDigit is '0' or PortFailed.
 unsigned char ReadComByte();
+
+// The back switch: a second switch from RTS to CTS of the same connector.
+enum class BackSwitch {
+    // No open port, or one that cannot raise RTS or report CTS.
+    Unavailable,
+    // CTS off: the switch rests.
+    Open,
+    // CTS on: the switch is pressed.
+    Closed,
+};
+// Reads CTS of the open port. The first time a port turns out to have no
+// modem lines, logs once that the back switch is unavailable on it and asks
+// it no more.
+BackSwitch ReadBackSwitch();
 // Sends the probe: `text` then '^' up to five bytes, in one write. Sends
 // nothing when PortDigit is '0' or PortFailed.
 void WriteComMessage(const QByteArray &text);
@@ -87,7 +122,8 @@ void PurgeComQueues();
 void PurgeComReceive();
 
 // A COM port item: closes a held handle, clears PortFailed, enables the
-// timer, sets the digit and opens the port. The caller saves settings line 1.
+// timer, sets the digit, counts the choice and opens the port. The caller
+// saves settings line 1.
 void ChooseComPort(char digit);
 // The "no foot switch" item: the digit becomes '0', so probes and reads stop;
 // the port stays held. The caller saves settings line 1.

@@ -28,8 +28,8 @@ public:
         taken &= port_.setParity(QSerialPort::NoParity);
         taken &= port_.setStopBits(QSerialPort::OneStop);
         taken &= port_.setFlowControl(QSerialPort::NoFlowControl);
-        // A device without modem lines (a pty) refuses these two; the link
-        // uses neither, so they do not count.
+        // A device without modem lines (a pty) refuses these two; the
+        // forward switch uses neither, so they do not count.
         port_.setDataTerminalReady(false);
         port_.setRequestToSend(false);
         port_.clearError();
@@ -70,6 +70,27 @@ public:
     }
 
     void close() override { port_.close(); }
+
+    ModemLine raiseRequestToSend() override
+    {
+        port_.clearError();
+        const bool raised = port_.setRequestToSend(true);
+        // A pty refuses it ("Inappropriate ioctl for device"); not a failure of the link.
+        const bool refused = !raised || port_.error() != QSerialPort::NoError;
+        port_.clearError();
+        return refused ? ModemLine::Unsupported : ModemLine::On;
+    }
+
+    ModemLine readClearToSend() override
+    {
+        port_.clearError();
+        const QSerialPort::PinoutSignals lines = port_.pinoutSignals();
+        const bool refused = port_.error() != QSerialPort::NoError;
+        port_.clearError();
+        if (refused)
+            return ModemLine::Unsupported;
+        return lines.testFlag(QSerialPort::ClearToSendSignal) ? ModemLine::On : ModemLine::Off;
+    }
 
 private:
     QSerialPort port_;

@@ -9,7 +9,7 @@
 
 // The line settings a serial device is given on open. The line always runs
 // without parity, with one stop bit, no flow control of any kind, and DTR
-// and RTS held low.
+// and RTS held low (the link raises RTS afterwards for the back switch).
 struct SerialLineSettings
 {
     std::uint32_t baudRate = 0;
@@ -18,6 +18,10 @@ struct SerialLineSettings
 
 // Outcome of a one-byte read.
 enum class SerialReadResult { Byte, TimedOut, Failed };
+
+// State of a modem line (RTS, CTS), or Unsupported when the device has none
+// or refuses it.
+enum class ModemLine { Off, On, Unsupported };
 
 // One open serial device, as the foot-switch link needs it. Results of
 // purges, writes and close are not looked at by the link.
@@ -33,7 +37,7 @@ public:
     // Applies the line settings, trying every one also after one is refused.
     // False when the device refused any of baud rate, data bits, parity, stop
     // bits or flow control. DTR and RTS do not count: a device without modem
-    // lines refuses them, and the link needs neither.
+    // lines refuses them, and the forward switch needs neither.
     virtual bool applyLineSettings(const SerialLineSettings &settings) = 0;
     // Reads one byte: at once when one waits, else gives up after the read
     // time-out. Failed when the device has gone or refuses to read.
@@ -46,6 +50,11 @@ public:
     virtual void write(const QByteArray &bytes) = 0;
     // Closes the device.
     virtual void close() = 0;
+    // Raises RTS: On, or Unsupported when the device has no modem lines (a
+    // pty refuses it). A device double without modem lines keeps this one.
+    virtual ModemLine raiseRequestToSend() { return ModemLine::Unsupported; }
+    // Reads CTS: On, Off, or Unsupported when the device cannot report it.
+    virtual ModemLine readClearToSend() { return ModemLine::Unsupported; }
 };
 
 // How long a write may hold the caller; five bytes at 9600 baud are handed to

@@ -57,8 +57,6 @@ public:
                 return probe.digit;
         return '-';
     }
-
-    MessageRecorder messages;
 };
 
 // Keeps the foot switch's reports logged while it lives; lets every other
@@ -163,6 +161,12 @@ private slots:
             << Presses{{1'250, 1'400}} << Events{{10, "failEnd"}} << 40 << QList<int>{} << ProbeChecks{{10, '1'}, {11, '-'}} << 50 << readError << 3'000 << 0;
         QTest::newRow("failure: a port item restarts the detector")
             << Presses{{2'250, 2'400}} << Events{{10, "failStart"}, {20, "com1"}} << 60 << QList<int>{24} << ProbeChecks{{20, '2'}} << 30 << readError << 3'000 << 0;
+        // Choosing the port again starts the judge afresh: the echo of a probe
+        // sent before the choice, back after it, turns nothing.
+        QTest::newRow("port chosen again: an echo of a probe sent before it turns nothing")
+            << Presses{{250, 330}} << Events{{4, "com1"}} << 40 << QList<int>{} << ProbeChecks{{3, '3'}, {4, '4'}} << -1 << none << 16'000 << 0;
+        QTest::newRow("port chosen again: the next press turns as ever")
+            << Presses{{250, 330}, {1'250, 1'330}} << Events{{4, "com1"}} << 40 << QList<int>{14} << ProbeChecks{} << -1 << none << 16'000 << 0;
         // An adapter that hands the first byte over 0.8 ms after the write:
         // the tick's own end read takes it.
         QTest::newRow("fast echo: short press turns at its own tick")
@@ -234,7 +238,102 @@ private slots:
             QCOMPARE(sim.probeDigitAt(check.first), check.second);
         if (finalCount >= 0)
             QCOMPARE(TicksSinceTurn, finalCount);
-        QCOMPARE(sim.messages.texts(), messages);
+        QCOMPARE(sim.reports.texts(), messages);
+    }
+
+    // Ticks that bunch up after a stall: tick 10 starts 99 ms late and tick
+    // 11 follows 1 ms after it, so tick 11's probe goes out before tick 10's
+    // echo is back and their echoes come back one behind the other. A press
+    // that catches just those two probes turns the page at tick 12, whose
+    // first read takes tick 10's echo and reads past it to tick 11's. An
+    // adapter that answers within the millisecond turns at tick 10 itself.
+    void bunchedTicks_data()
+    {
+        QTest::addColumn<int>("firstByteUs");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("nominal: 0.8 ms echo, the late tick's own end read") << 800 << 10;
+        QTest::newRow("catch-up: 3 ms echo, the next tick's end read") << 3'000 << 11;
+        QTest::newRow("catch-up: 9.4 ms echo") << 9'400 << 12;
+        QTest::newRow("catch-up: 16 ms echo") << 16'000 << 12;
+    }
+    void bunchedTicks()
+    {
+        QFETCH(int, firstByteUs);
+        QFETCH(int, turn);
+        ScriptedLine::Timing timing;
+        timing.firstByte = firstByteUs;
+        timing.catchUpEvery = 10;
+        timing.catchUpLateMin = timing.catchUpLate = 99'000;
+        Simulation sim(timing);
+        // From just before tick 10 until both echoes are back.
+        sim.line.presses.append({1'090'000, 1'100'000 + firstByteUs + 15'000});
+        sim.startUp();
+        setSwitchDelaySeconds(1);
+        for (int n = 1; n <= 25; ++n)
+            sim.tick(n);
+        QCOMPARE(sim.line.lateTicks, 2);
+        QCOMPARE(sim.key.ticks(), QList<int>{turn});
+    }
+
+    // The back switch joins RTS to CTS: CTS on at a full tick turns one page
+    // back and starts the switch delay, for both switches; held, it turns
+    // one more page a delay. A contact that flickers as it makes turns one
+    // page; CTS on from the moment the port opens (a wiring fault) turns
+    // none. A port without modem lines leaves the forward switch as it is
+    // and says once that the back switch is unavailable.
+    void backSwitch_data()
+    {
+        QTest::addColumn<Presses>("back");
+        QTest::addColumn<Presses>("forward");
+        QTest::addColumn<int>("flickerUs");
+        QTest::addColumn<bool>("modemLines");
+        QTest::addColumn<QList<int>>("backTurns");
+        QTest::addColumn<QList<int>>("forwardTurns");
+        QTest::newRow("nominal: a short press turns one page back")
+            << Presses{{250, 400}} << Presses{} << 0 << true << QList<int>{3} << QList<int>{};
+        QTest::newRow("nominal: held, one page, then one a delay")
+            << Presses{{250, 3'500}} << Presses{} << 0 << true << QList<int>{3, 14, 25} << QList<int>{};
+        QTest::newRow("bounce: a contact flickering on as a tick reads it turns one page")
+            << Presses{{295, 700}} << Presses{} << 1'000 << true << QList<int>{3} << QList<int>{};
+        QTest::newRow("bounce: flickering off as a tick reads it turns one page a tick later")
+            << Presses{{290, 700}} << Presses{} << 1'000 << true << QList<int>{4} << QList<int>{};
+        QTest::newRow("bounce: two short presses, each flickering, two pages")
+            << Presses{{295, 700}, {2'295, 2'500}} << Presses{} << 1'000 << true << QList<int>{3, 23} << QList<int>{};
+        QTest::newRow("robustness: CTS on from the start turns nothing")
+            << Presses{{0, 5'000}} << Presses{} << 0 << true << QList<int>{} << QList<int>{};
+        QTest::newRow("delay: a back press inside the forward switch's delay turns nothing")
+            << Presses{{600, 900}} << Presses{{250, 400}} << 0 << true << QList<int>{} << QList<int>{4};
+        QTest::newRow("delay: a forward press inside the back switch's delay turns nothing")
+            << Presses{{250, 400}} << Presses{{550, 800}} << 0 << true << QList<int>{3} << QList<int>{};
+        QTest::newRow("no modem lines: the forward switch as ever, no back switch")
+            << Presses{{250, 400}} << Presses{{250, 400}} << 0 << false << QList<int>{} << QList<int>{4};
+    }
+    void backSwitch()
+    {
+        QFETCH(Presses, back);
+        QFETCH(Presses, forward);
+        QFETCH(int, flickerUs);
+        QFETCH(bool, modemLines);
+        QFETCH(QList<int>, backTurns);
+        QFETCH(QList<int>, forwardTurns);
+        ScriptedLine::Timing timing;
+        timing.ctsFlicker = flickerUs;
+        timing.ctsBounce = 20'000;
+        timing.modemLines = modemLines;
+        WarningCounter warnings;
+        Simulation sim(timing);
+        for (const auto &press : back)
+            sim.line.backPresses.append({Micros(press.first * 1'000), Micros(press.second * 1'000)});
+        for (const auto &press : forward)
+            sim.line.presses.append({Micros(press.first * 1'000), Micros(press.second * 1'000)});
+        sim.startUp();
+        setSwitchDelaySeconds(1);
+        for (int n = 1; n <= 60; ++n)
+            sim.tick(n);
+        QCOMPARE(sim.key.backTicks, backTurns);
+        QCOMPARE(sim.key.ticks(), forwardTurns);
+        QCOMPARE(warnings.count("no back switch"), modemLines ? 0 : 1);
+        QCOMPARE(sim.reports.texts(), QStringList());
     }
 
     // The delay items change the delay, not the count: the very next tick
@@ -334,6 +433,9 @@ private slots:
         }
         QCOMPARE(recorder.texts(), QStringList());
         QCOMPARE(warnings.count("never sent"), 1);
+        // A pty has no modem lines: the forward switch works as ever, and the
+        // back switch is said to be unavailable once.
+        QCOMPARE(warnings.count("no back switch"), 1);
         window.close();
         CloseComPort();
         setComDeviceOverride(std::nullopt);
@@ -349,7 +451,7 @@ private slots:
     {
         QTest::addColumn<int>("firstByteUs");
         QTest::addColumn<int>("jitterUs");
-        QTest::addColumn<int>("stallUs");
+        QTest::addColumn<int>("stallUs"); // -1: ticks bunched up after stalls
         QTest::addColumn<int>("heldGap"); // D + this between held turns; 0: either
         QTest::addColumn<int>("bounceUs"); // the longest chatter at a make or break
         const QList<QPair<const char *, int>> adapters{
@@ -363,6 +465,7 @@ private slots:
             QTest::addRow("jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 0;
             QTest::addRow("bounce 5-20 ms: %s", name) << firstByte << 0 << 0 << (firstByte < 1'100 ? 1 : 2) << 20'000;
             QTest::addRow("bounce, jitter and slow ticks: %s", name) << firstByte << 1'000 << 20'000 << 0 << 20'000;
+            QTest::addRow("catch-up ticks: %s", name) << firstByte << 0 << -1 << 0 << 0;
         }
     }
     void randomPresses()
@@ -378,12 +481,15 @@ private slots:
         ScriptedLine::Timing timing;
         timing.firstByte = firstByteUs;
         timing.jitter = jitterUs;
-        timing.stall = stallUs;
+        // -1: every third tick starts 80 to 99 ms late, the next on time.
+        timing.stall = std::max(stallUs, 0);
+        timing.catchUpEvery = stallUs < 0 ? 3 : 0;
+        timing.catchUpLate = 99'000;
         timing.garble = true;
         timing.bounceMin = bounceUs > 0 ? 5'000 : 0;
         timing.bounceMax = bounceUs;
         Simulation sim(timing, 20261216 + quint32(firstByteUs));
-        QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(stallUs));
+        QRandomGenerator random(quint32(firstByteUs) * 7 + quint32(std::max(stallUs, 0)));
         const Micros end = scriptRandomPresses(sim.line, random, PressCount, 2'000'000);
         sim.startUp();
         setSwitchDelaySeconds(Delay / 10);
@@ -393,15 +499,19 @@ private slots:
 
         const PressVerdict verdict = judgePresses(sim.line, sim.key.turns, Delay);
         qInfo("%d presses, %d with a whole probe: %d turned, %d lost; %d turns, %d phantom, %d unanswered probes; held gaps D+1: %d, "
-              "D+2: %d, other: %d; %d presses inside a delay, %d of them turned",
+              "D+2: %d, D+3: %d, other: %d; %d presses inside a delay, %d of them turned",
               verdict.presses, verdict.wholeProbePresses, verdict.turned, verdict.lost, verdict.turns, verdict.phantom,
-              verdict.unanswered, verdict.heldGapsOfDPlus1, verdict.heldGapsOfDPlus2, verdict.badHeldGaps, verdict.insideDelay,
+              verdict.unanswered, verdict.heldGapsOfDPlus1, verdict.heldGapsOfDPlus2, verdict.heldGapsOfDPlus3, verdict.badHeldGaps,
+              verdict.insideDelay,
               verdict.insideDelayTurned);
         QCOMPARE(verdict.presses, PressCount);
         QCOMPARE(verdict.lost, 0);
         QCOMPARE(verdict.unanswered, 0);
         QCOMPARE(verdict.phantom, 0);
         QCOMPARE(verdict.badHeldGaps, 0);
+        // Only a stall puts a held switch's turn off by a tick.
+        if (stallUs >= 0)
+            QCOMPARE(verdict.heldGapsOfDPlus3, 0);
         QCOMPARE(verdict.insideDelayTurned, 0);
         // The script reaches every kind of press it is meant to.
         QVERIFY(verdict.wholeProbePresses > PressCount / 2);

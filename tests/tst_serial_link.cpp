@@ -7,11 +7,13 @@
 #include "store/settings.h"
 #include "support/fake_tick_timer.h"
 #include "support/pty_switch.h"
+#include "support/report_recorder.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -204,17 +206,12 @@ private slots:
         AdapterLog adapter;
         if (refusingAdapter)
             setSerialDeviceFactory([&adapter] { return std::make_unique<RefusingAdapter>(adapter); });
-        MessageRecorder recorder;
-        // A tick inside the message box must find the flag already set.
-        bool flagSetBeforeMessage = false;
-        setMessagePresenter([&](MessageKind kind, const QString &text) {
-            flagSetBeforeMessage = PortFailed == 1;
-            recorder.messages.append({kind, text});
-        });
+        ReportRecorder reports;
         pty.clearSent();
         ChooseComPort(port.back().toLatin1());
-        QCOMPARE(recorder.messages, (QList<QPair<MessageKind, QString>>{{MessageKind::PlainMessage, message}}));
-        QVERIFY(flagSetBeforeMessage);
+        QCOMPARE(reports.texts(), QStringList{message});
+        // Whatever runs before the window shows the report finds the flag set.
+        QVERIFY(reports.reports.first().portFailed);
         QCOMPARE(PortFailed, 1);
         QCOMPARE(ComHandle.state(), PortHandle::State::Failed);
         QVERIFY(ComHandle.held());
@@ -294,7 +291,7 @@ private slots:
         auto pty = std::make_unique<PtySwitch>();
         setComDeviceOverride(QHash<QString, QString>{{"COM1", pty->devicePath()}});
         OpenComPort();
-        MessageRecorder recorder;
+        ReportRecorder reports;
         pty->unplug();
         QElapsedTimer clock;
         clock.start();
@@ -304,11 +301,12 @@ private slots:
             ++reads;
         }
         QCOMPARE(reads, 1);
-        QCOMPARE(recorder.texts(), QStringList{"Reading Error on COM1"});
+        QCOMPARE(reports.texts(), QStringList{"Reading Error on COM1"});
+        QVERIFY(reports.reports.first().portFailed);
         QCOMPARE(PortFailed, 1);
         QCOMPARE(ComHandle.state(), PortHandle::State::Open);
         ReadComByte();
-        QCOMPARE(recorder.texts().size(), 1);
+        QCOMPARE(reports.texts().size(), 1);
     }
 
     // The window end to end on the offscreen platform, with COM1 on the pty.
@@ -357,6 +355,70 @@ private slots:
         QCOMPARE(recorder.texts().size(), 1);
     }
 
+    // The window shows a failed port's message once the tick or handler
+    // that found it has returned: no message box runs inside a tick. When
+    // it shows, the port has failed, a failed read has stopped the ticks,
+    // and a port item has saved its choice.
+    void failureShownAfterTheHandler_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("read: the switch pulled out during a tick") << "tick" << "Reading Error on COM1" << false << QByteArray("1\r\n3\r\n0\r\n");
+        QTest::newRow("open: a port item that does not open") << "item" << "Couldn't open COM4" << true << QByteArray("4\r\n3\r\n0\r\n");
+        QTest::newRow("open: the saved port at start-up") << "start" << "Couldn't open COM3" << true << QByteArray("3\r\n3\r\n0\r\n");
+    }
+    void failureShownAfterTheHandler()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, message);
+        QFETCH(bool, ticking);
+        QFETCH(QByteArray, settings);
+        TempWorkDir dir;
+        resetProgramState();
+        QVERIFY(writeBytes(dir.filePath("cfg.cfg"), when == "start" ? "3\r\n3\r\n0\r\n" : "1\r\n3\r\n0\r\n"));
+        auto pty = std::make_unique<PtySwitch>();
+        setComDeviceOverride(QHash<QString, QString>{{"COM1", pty->devicePath()}});
+        struct Shown
+        {
+            QString text;
+            bool inHandler;
+            bool portFailed;
+            bool ticking;
+            QByteArray settings;
+        };
+        QList<Shown> shown;
+        bool inHandler = false;
+        std::unique_ptr<TForm1> window;
+        setMessagePresenter([&](MessageKind, const QString &text) {
+            shown.append({text, inHandler, PortFailed == 1, window && window->Timer1->isActive(), readBytes(dir.filePath("cfg.cfg"))});
+        });
+        const auto restore = qScopeGuard([] { setMessagePresenter({}); });
+        inHandler = true;
+        window = std::make_unique<TForm1>();
+        inHandler = false;
+        if (when == "tick") {
+            QVERIFY(waitForSent(*pty, 5));
+            pty->unplug();
+            inHandler = true;
+            window->Timer1Timer(window->Timer1);
+            inHandler = false;
+        } else if (when == "item") {
+            inHandler = true;
+            window->COM41->trigger();
+            inHandler = false;
+        }
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, message);
+        QVERIFY(!shown.first().inHandler);
+        QVERIFY(shown.first().portFailed);
+        QCOMPARE(shown.first().ticking, ticking);
+        QCOMPARE(shown.first().settings, settings);
+        QTest::qWait(50);
+        QCOMPARE(shown.size(), 1);
+    }
+
     void portItemsWriteLineOne_data()
     {
         QTest::addColumn<QString>("item");
@@ -386,7 +448,7 @@ private slots:
         QVERIFY(action);
         action->trigger();
         QCOMPARE(readBytes(dir.filePath("cfg.cfg")), settings);
-        QCOMPARE(recorder.texts(), messages);
+        QTRY_COMPARE(recorder.texts(), messages);
         QCOMPARE(ComHandle.held(), held);
         QCOMPARE(PortDigit, settings.at(0));
         if (item == "NOCOMSWITCH1") {

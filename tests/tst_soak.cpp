@@ -9,7 +9,10 @@
 // echo of a probe is back before the next tick. Every press bounces for 5 to
 // 20 ms at its make and its break; the two ticks after each make or break keep
 // the real 100 ms period, so the chatter meets at most one probe, as it does
-// on stage. Three minutes of the gig, with no press,
+// on stage. After every fourth make the GUI thread is held: the tick after it
+// starts 80 to 99 ms late and the next follows at once, as Qt fires a late
+// timer and then the next one on time; that press ends as soon as the echoes
+// of those two ticks' probes are back. Three minutes of the gig, with no press,
 // run at the real 100 ms tick on a faulty line that delivers a byte every
 // 10 ms: stuck at 0xFF, a constant '5', random bytes.
 
@@ -52,6 +55,8 @@ constexpr int GigTicks = 144'000; // four hours of 100 ms ticks
 constexpr qint64 TickMicros = 100'000;
 constexpr int ShortestPressMs = 50;
 constexpr int LongestPressMs = 800;
+// The make of every this many presses is followed by a stall and bunched ticks.
+constexpr int CatchUpEvery = 4;
 // Now and then the player holds the switch down for several turns.
 constexpr int HeldPressEvery = 8;
 constexpr int ShortestHoldMs = 4'000;
@@ -302,6 +307,11 @@ private:
     int fullTicks_ = 0, countingTicks_ = 0, stoppedTicks_ = 0, stuckLines_ = 0;
     bool contactClosed_ = false;
     int realTicksLeft_ = 0;
+    // The tick that starts late after a stall, and by how much.
+    int lateTick_ = -1;
+    std::chrono::microseconds lateBy_{0};
+    int lateTicks_ = 0;
+    QRandomGenerator stalls_{7};
     int noisyTicks_ = 0;
     qsizetype next_ = 0;
     long rssAfterFirstMinute_ = 0;
@@ -386,7 +396,15 @@ void Gig::play()
         // A contact chatters for up to 20 ms after it makes or breaks: the two
         // ticks after an edge keep the real 100 ms period, so the chatter
         // meets at most one probe, as it does on stage.
-        if (realTicksLeft_ > 0 && n >= 2) {
+        if (n == lateTick_ || n == lateTick_ + 1) {
+            // The late tick, then the next at its own time on the timer's
+            // grid: 1 to 20 ms after the late one.
+            const Clock::time_point grid = tickStarts_[lateTick_ - 1] + std::chrono::milliseconds(100) * (n - lateTick_ + 1);
+            std::this_thread::sleep_until(n == lateTick_ ? grid + lateBy_ : grid);
+            lateTicks_ += n == lateTick_;
+            if (realTicksLeft_ > 0)
+                --realTicksLeft_;
+        } else if (realTicksLeft_ > 0 && n >= 2) {
             std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
             --realTicksLeft_;
         }
@@ -416,6 +434,17 @@ void Gig::play()
             qInfo("soak: hour %d done after %.1f s, %lld turns, resident memory %ld KiB", n / 36'000, clock.elapsed() / 1000.0,
                   qlonglong(turnTicks_.size()), residentKiB());
 
+        // After a stall the player lets go as soon as the echoes of the two
+        // bunched ticks' probes are back: the press caught those alone.
+        if (n == lateTick_ + 1 && contactClosed_) {
+            if (!waitForQuietLine())
+                ++stuckLines_;
+            pty_->release();
+            realTicksLeft_ = 2;
+            contactClosed_ = false;
+            if (!waitForQuietLine())
+                ++stuckLines_;
+        }
         // The gap after tick n: idle gaps cost nothing, gaps with the contact
         // closed or changing run in real time around the probe's echo.
         if ((next_ >= events_.size() || events_.at(next_).tick() != n) && !contactClosed_) {
@@ -425,7 +454,8 @@ void Gig::play()
         playEventsAfter(n, tickEnd);
         if (QTest::currentTestFailed())
             return;
-        if (!waitForQuietLine())
+        // The tick that bunches up behind a late one does not wait for its echo.
+        if (n != lateTick_ && !waitForQuietLine())
             ++stuckLines_;
     }
     elapsedMs_ = clock.elapsed();
@@ -448,6 +478,10 @@ void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
             pty_->press();
             realTicksLeft_ = 2;
             contactClosed_ = true;
+            if (event.press % CatchUpEvery == 0) {
+                lateTick_ = n + 1;
+                lateBy_ = microseconds(stalls_.bounded(80'000, 100'000));
+            }
             break;
         case Event::Release:
             pty_->release();
@@ -601,7 +635,8 @@ void Gig::judgeTurns()
 
 void Gig::report() const
 {
-    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it", noisyTicks_, noiseReports, quietReports);
+    qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it; %d ticks late after a stall",
+          noisyTicks_, noiseReports, quietReports, lateTicks_);
     qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
           "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
           "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
@@ -622,6 +657,7 @@ void Gig::checkTurns() const
 {
     QCOMPARE(stuckLines_, 0);
     QCOMPARE(noisyTicks_, 3 * 600);
+    QVERIFY(lateTicks_ >= pressCount_ / CatchUpEvery - 1);
     QCOMPARE(noiseReports, 3);
     QCOMPARE(quietReports, 3);
     // Every turn is one first press of the key: an auto-repeat would be a

@@ -2,6 +2,7 @@
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
+#include "platform/message_boxes.h"
 #include "store/settings.h"
 #include "ui/lyrics_pane.h"
 #include "ui/page_turn_route.h"
@@ -10,8 +11,10 @@
 
 namespace {
 
-// The window's timer as the link sees it.
-class WindowTimer final : public TickTimerControl
+// The window's timer as the link sees it, and where the link's failures are
+// shown: a plain message box queued behind the tick or handler that failed,
+// so no box's event loop runs inside a tick.
+class WindowTimer final : public TickTimerControl, public LinkReports
 {
 public:
     explicit WindowTimer(QTimer *timer) : timer_(timer) {}
@@ -20,6 +23,10 @@ public:
     {
         if (!timer_->isActive())
             timer_->start();
+    }
+    void reportPortFailure(const QString &message) override
+    {
+        QMetaObject::invokeMethod(timer_, [message] { showPlainMessage(message); }, Qt::QueuedConnection);
     }
 
 private:
@@ -73,12 +80,15 @@ void TForm1::FormClose(QObject *)
 }
 
 // Gives the foot-switch link the window's timer, which a failed read stops
-// and a port choice starts again, and the detector the injected key.
+// and a port choice starts again, and where it reports a failed port; and
+// the detector the injected key.
 void TForm1::AttachFootSwitch()
 {
-    linkTimer_ = std::make_unique<WindowTimer>(Timer1);
+    auto timer = std::make_unique<WindowTimer>(Timer1);
+    setLinkTimer(timer.get());
+    setLinkReports(timer.get());
+    linkTimer_ = std::move(timer);
     pageTurnKey_ = std::make_unique<PageTurnRoute>(RichEdit1);
-    setLinkTimer(linkTimer_.get());
 }
 
 // Takes the window's timer back from the link, unless a later window has
@@ -86,6 +96,7 @@ void TForm1::AttachFootSwitch()
 void TForm1::DetachFootSwitch()
 {
     releaseLinkTimer(linkTimer_.get());
+    releaseLinkReports(static_cast<WindowTimer *>(linkTimer_.get()));
 }
 
 // Opens the chosen port and sends the start-up probe.

@@ -12,7 +12,8 @@ class ScriptedKey final : public PageTurnKey
 public:
     explicit ScriptedKey(const ScriptedLine &line) : line_(line) {}
     void pressPageDown() override { turns.append({line_.tick, line_.now, line_.lastRead}); }
-    void pressPageUp() override { backTurns.append({line_.tick, line_.now, line_.lastRead}); }
+    // The back switch's turns are noted apart: no echo leads to them.
+    void pressPageUp() override { backTicks.append(line_.tick); }
     // The ticks the turns came on, in order.
     QList<int> ticks() const
     {
@@ -22,7 +23,8 @@ public:
         return ticks;
     }
     QList<ScriptedTurn> turns;
-    QList<ScriptedTurn> backTurns;
+    // The ticks Page Up came on, in order.
+    QList<int> backTicks;
 
 private:
     const ScriptedLine &line_;

@@ -86,7 +86,29 @@ void ScriptedLine::noiseUntil(Micros t)
 void ScriptedLine::startTick(int n)
 {
     tick = n;
-    now = std::max(now, n * TickPeriod);
+    Micros late = 0;
+    if (timing.catchUpEvery > 0 && n % timing.catchUpEvery == 0) {
+        late = timing.catchUpLateMin + Micros(random.bounded(int(timing.catchUpLate - timing.catchUpLateMin) + 1));
+        ++lateTicks;
+    }
+    now = std::max(now, n * TickPeriod + late);
+}
+
+bool ScriptedLine::ctsAt(Micros t) const
+{
+    if (!rtsRaised)
+        return false;
+    for (qsizetype i = 0; i < backPresses.size(); ++i) {
+        const Press &press = backPresses.at(i);
+        for (const Micros edge : {press.closed, press.opened}) {
+            // Chatter: the contact makes and breaks every `ctsFlicker`.
+            if (timing.ctsFlicker > 0 && t >= edge && t < edge + timing.ctsBounce)
+                return ((t - edge) / timing.ctsFlicker) % 2 == 1;
+        }
+        if (t >= press.closed && t < press.opened)
+            return true;
+    }
+    return false;
 }
 
 SerialReadResult ScriptedDevice::readByte(unsigned char &byte)
@@ -109,6 +131,21 @@ SerialReadResult ScriptedDevice::readByte(unsigned char &byte)
     }
     line.now = givesUpAt;
     return SerialReadResult::TimedOut;
+}
+
+ModemLine ScriptedDevice::raiseRequestToSend()
+{
+    if (!line_.timing.modemLines)
+        return ModemLine::Unsupported;
+    line_.rtsRaised = true;
+    return ModemLine::On;
+}
+
+ModemLine ScriptedDevice::readClearToSend()
+{
+    if (!line_.timing.modemLines)
+        return ModemLine::Unsupported;
+    return line_.ctsAt(line_.now) ? ModemLine::On : ModemLine::Off;
 }
 
 void ScriptedDevice::purgeReceive()
@@ -237,7 +274,9 @@ PressVerdict judgePresses(const ScriptedLine &line, const QList<ScriptedTurn> &t
         }
         for (qsizetype i = 1; i < own.size(); ++i) {
             const int gap = own.at(i) - own.at(i - 1);
-            if (!heldGapAllowed(gap, delayTicks))
+            if (gap == delayTicks + 3)
+                ++verdict.heldGapsOfDPlus3;
+            else if (!heldGapAllowed(gap, delayTicks))
                 ++verdict.badHeldGaps;
             else if (gap == delayTicks + 1)
                 ++verdict.heldGapsOfDPlus1;

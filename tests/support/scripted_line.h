@@ -24,7 +24,12 @@
 // `noiseEvery` from `noiseFrom` to `noiseTo`, `noiseByte` or random (-1). A
 // read takes a byte that is there, or that arrives before it gives up;
 // otherwise it gives up after `readGiveUp`, and the clock moves on by exactly
-// the time the read waited.
+// the time the read waited. Every `catchUpEvery`-th tick the GUI thread is held
+// before it, so that it starts `catchUpLateMin` to `catchUpLate` late and the
+// tick after it follows soon after, as Qt fires a late timer and then the next
+// one on time. The back switch joins RTS to CTS during `backPresses`; its
+// contact flickers every `ctsFlicker` for `ctsBounce` after each make and
+// break. A device with `modemLines` false refuses RTS and CTS, as a pty does.
 struct ScriptedLine
 {
     using Micros = qint64;
@@ -47,6 +52,12 @@ struct ScriptedLine
         int noiseByte = -1;
         Micros noiseFrom = 0;
         Micros noiseTo = std::numeric_limits<Micros>::max();
+        int catchUpEvery = 0;
+        Micros catchUpLateMin = 80'000;
+        Micros catchUpLate = 0;
+        Micros ctsFlicker = 0;
+        Micros ctsBounce = 0;
+        bool modemLines = true;
     };
 
     // One byte of a probe as the switch handled it.
@@ -98,8 +109,15 @@ struct ScriptedLine
     // Bytes the faulty line has made so far.
     int noiseBytes = 0;
     // Starts the tick numbered `n`: the clock moves to n x 100 ms unless an
-    // earlier tick ran over.
+    // earlier tick ran over, or later when the tick is a late one.
     void startTick(int n);
+    // Ticks that started late, and the ticks that followed them soon after.
+    int lateTicks = 0;
+    // CTS at `t`: on while a back press closes the contact, flickering while
+    // it bounces.
+    bool ctsAt(Micros t) const;
+    QList<Press> backPresses; // sorted, not overlapping
+    bool rtsRaised = false;
     // The tick during which `t` falls.
     static int tickOf(Micros t) { return int(t / TickPeriod); }
 
@@ -136,6 +154,8 @@ public:
     void purgeReceive() override;
     void write(const QByteArray &bytes) override;
     void close() override {}
+    ModemLine raiseRequestToSend() override;
+    ModemLine readClearToSend() override;
 
 private:
     ScriptedLine &line_;
@@ -163,10 +183,13 @@ struct PressVerdict
     // Whole probes not answered by a turn between their own tick and two
     // full ticks after their echo.
     int unanswered = 0;
-    // Turns of one press not D + 1 or D + 2 ticks apart.
+    // Turns of one press not D + 1, D + 2 or D + 3 ticks apart.
     int badHeldGaps = 0;
     int heldGapsOfDPlus1 = 0;
     int heldGapsOfDPlus2 = 0;
+    // A tick that came late after a stall, and the next right after it,
+    // can put off a held switch's turn by one tick.
+    int heldGapsOfDPlus3 = 0;
     // Turns on a byte nobody sent (line noise).
     int noiseTurns = 0;
     // Presses that began after a turn and ended before the delay after it

@@ -4,6 +4,7 @@
 #include "platform/port_resolver.h"
 #include "platform/serial_device.h"
 #include "support/fake_tick_timer.h"
+#include "support/report_recorder.h"
 #include "support/scripted_key.h"
 #include "support/scripted_line.h"
 #include "support/test_support.h"
@@ -12,8 +13,8 @@
 #include <optional>
 
 // Program state from its start values with COM1 on a scripted line, the
-// window's timer and key stood in for: what a run of the detector, tick by
-// tick, needs. The port, timer, device factory and port map are put back
+// window's timer, key and failure reports stood in for: what a run of the
+// detector, tick by tick, needs. The port, timer, device factory and port map are put back
 // when it goes.
 class ScriptedStage
 {
@@ -38,4 +39,5 @@ public:
     ScriptedLine line;
     FakeTickTimer timer;
     ScriptedKey key;
+    ReportRecorder reports;
 };
