@@ -51,10 +51,17 @@ void KeyHistory::note(const QKeyEvent *event, bool press)
 {
     const int key = event->key();
     const quint64 at = event->timestamp();
+    // Keys the program makes itself (a page turn sent to the pane, the
+    // Escape that hands a closed menu's keyboard back) carry no time stamp
+    // and come without their partner: they tell nothing about a key held.
+    if (at == 0) {
+        if (press)
+            fresh_[key] = !event->isAutoRepeat();
+        return;
+    }
     // One key event passes the window, the widget it is for and, while none
-    // takes it, that widget's parents: it is noted once. (Keys made by the
-    // program carry no time stamp and go straight to their widget.)
-    if (at != 0 && at == (press ? pressedAt_ : releasedAt_).value(key, 0) && down_.value(key, false) == press)
+    // takes it, that widget's parents: it is noted once.
+    if (at == (press ? pressedAt_ : releasedAt_).value(key, 0) && down_.value(key, false) == press)
         return;
     if (!press) {
         down_[key] = false;
