@@ -59,13 +59,9 @@ bool reserveChordRoom(QTextDocument *document, const QFont &paneFont)
     if (changes.empty())
         return false;
     // The room is no edit of the player's: nothing to undo, nothing modified.
-    // Nothing is laid out while the lines change, so the song is laid out
-    // once afterwards, as far as the view needs, not once per line.
     const bool undo = document->isUndoRedoEnabled();
     const bool modified = document->isModified();
     document->setUndoRedoEnabled(false);
-    const QSizeF pageSize = document->pageSize();
-    document->setPageSize(QSizeF());
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     for (const Change &change : changes) {
@@ -73,7 +69,6 @@ bool reserveChordRoom(QTextDocument *document, const QFont &paneFont)
         cursor.setBlockFormat(change.format);
     }
     cursor.endEditBlock();
-    document->setPageSize(pageSize);
     document->setUndoRedoEnabled(undo);
     document->setModified(modified);
     return true;
