@@ -205,7 +205,7 @@ void TestChordPane::saveTypingAndTransposition()
 {
     TempWorkDir dir;
     MessageRecorder messages;
-    const QByteArray original = longSong(40);
+    const QByteArray original = longSong(120);
     const std::unique_ptr<TForm1> window = windowWithSong(dir, "song.txt", original);
     QVERIFY(window);
     LyricsPane *pane = window->RichEdit1;
@@ -213,8 +213,10 @@ void TestChordPane::saveTypingAndTransposition()
     window->Save1->trigger();
     QCOMPARE(readBytes(dir.filePath("song.txt")), original);
 
-    QVERIFY(pane->turnPage(true));
-    QVERIFY(pane->turnPage(true));
+    // Deep in the song, where a place restored before the layout has caught
+    // up would be clamped.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(pane->turnPage(true));
     const int reading = pane->readingPlace();
     const QTextBlock typedInto = pane->document()->findBlock(reading).next();
     QTextCursor caret(typedInto);
@@ -225,7 +227,7 @@ void TestChordPane::saveTypingAndTransposition()
     const int typedLine = typedInto.blockNumber() - 1;
     auto expected = [&](const QByteArray &chords, const QByteArray &typedChords) {
         QByteArray song = "Intro\r\n";
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 120; ++i)
             song += i == typedLine ? typedChords + "\r\nTxhe road is long\r\n" : chords + "\r\nThe road is long\r\n";
         return song;
     };
