@@ -4,6 +4,9 @@
 // (fonts change too), against a bare text editor given the same widths and
 // font sizes.
 #include "app/module_init.h"
+#include "formats/chord_document.h"
+#include "formats/song_reader.h"
+#include "store/lyric_file.h"
 #include "ui/layout_scaler_testing.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -135,6 +138,50 @@ void report(const char *name, const std::vector<double> &ours, const std::vector
                 a.median, a.p95, b.median, b.p95, b.p95 > 0 ? a.p95 / b.p95 : 0.0);
 }
 
+// A chords-over-lyrics song of SongLines lyric lines, each under a chord
+// line, and the same lyrics without the chord lines.
+QString chordSongText(bool withChords)
+{
+    QString text;
+    for (int line = 0; line < SongLines; ++line) {
+        if (withChords)
+            text += QStringLiteral("G        D/F#      Em7       C        Am7      D\n");
+        text += QStringLiteral("Line %1 of the song, long enough to wrap when the pane is narrow "
+                               "and the font grows with the window\n")
+                    .arg(line);
+    }
+    return text;
+}
+
+// The resize steps of the same lyrics in the pane, once with chords above
+// them and once as a plain song: what the chords cost.
+void compareChordSong(TForm1 &window)
+{
+    LyricsPane *pane = window.RichEdit1;
+    std::printf("the same %d lyric lines with and without chords, reading at line %d:\n", SongLines, SongLines / 2 + 1);
+    std::vector<double> chordDrag, chordJump, plainDrag, plainJump;
+    for (int pass = 0; pass < 2; ++pass) {
+        buildChordDocument(readChordsOverLyrics(chordSongText(true)), pane->document());
+        pane->adoptOwnSizes();
+        showLine(pane, SongLines / 2);
+        chordDrag = timeSteps(&window, pane->viewport(), dragWidths());
+        chordJump = timeSteps(&window, pane->viewport(), jumpWidths());
+        setLyricPlainText(pane->document(), chordSongText(false));
+        pane->adoptOwnSizes();
+        showLine(pane, SongLines / 2);
+        plainDrag = timeSteps(&window, pane->viewport(), dragWidths());
+        plainJump = timeSteps(&window, pane->viewport(), jumpWidths());
+    }
+    auto row = [](const char *name, const std::vector<double> &chords, const std::vector<double> &plain) {
+        const Spread a = spreadOf(chords);
+        const Spread b = spreadOf(plain);
+        std::printf("%-34s median %7.2f ms  p95 %7.2f ms | plain song median %7.2f ms  p95 %7.2f ms | p95 ratio %.2f\n",
+                    name, a.median, a.p95, b.median, b.p95, b.p95 > 0 ? a.p95 / b.p95 : 0.0);
+    };
+    row("  chords: drag steps of 2 px", chordDrag, plainDrag);
+    row("  chords: steps 640 <-> 800", chordJump, plainJump);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,5 +251,6 @@ int main(int argc, char **argv)
             report("  steps 640 <-> 800 (fonts change)", jump, jumpFloor);
         }
     }
+    compareChordSong(window);
     return 0;
 }

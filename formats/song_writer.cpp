@@ -76,12 +76,30 @@ QString songLineText(const SongLine &line, SongFormat format, const QString &lin
     return line.text.isEmpty() ? chords : chords + lineEnd + line.text;
 }
 
+namespace {
+
+// The line end between a chord line and the lyric line under it: the one the
+// file had there, else the line's own, else the song's.
+QString innerLineEnd(const SongLine &line, const QString &songLineEnd)
+{
+    for (qsizetype i = 0; i < line.source.size(); ++i) {
+        const QChar ch = line.source.at(i);
+        if (ch == u'\n')
+            return QStringLiteral("\n");
+        if (ch == u'\r')
+            return i + 1 < line.source.size() && line.source.at(i + 1) == u'\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    }
+    return line.lineEnd.isEmpty() ? songLineEnd : line.lineEnd;
+}
+
+} // namespace
+
 QString writeSong(const Song &song)
 {
     QString out;
     for (qsizetype i = 0; i < song.lines.size(); ++i) {
         const SongLine &line = song.lines[i];
-        out += line.edited ? songLineText(line, song.format, song.lineEnd) : line.source;
+        out += line.edited ? songLineText(line, song.format, innerLineEnd(line, song.lineEnd)) : line.source;
         if (i + 1 < song.lines.size())
             out += line.lineEnd.isEmpty() ? song.lineEnd : line.lineEnd;
         else

@@ -2,16 +2,20 @@
 
 #include "formats/code_pages.h"
 #include "base/failure.h"
+#include "formats/chord_document.h"
+#include "formats/song_reader.h"
 #include "formats/rtf_reader.h"
 #include "formats/rtf_writer.h"
 #include "store/file_access.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,9 +92,23 @@ QStringConverter::Encoding converterFor(TextEncoding utf16)
     return utf16 == TextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
 }
 
-} // namespace
+// Text as bytes in the given encoding, every character as itself (line ends
+// included); UTF-8 without a byte-order mark when a character does not fit
+// Windows-1252.
+QByteArray encodeText(const QString &text, TextEncoding encoding)
+{
+    QByteArray bytes;
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
+        return (encoding == TextEncoding::Utf16LE ? Utf16LEBom : Utf16BEBom) + QByteArray(encoder.encode(text));
+    }
+    if (encoding == TextEncoding::Windows1252 && encodeWindows1252(text, bytes))
+        return bytes;
+    return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + text.toUtf8() : text.toUtf8();
+}
 
-QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
+// Bytes as text, line ends as the file has them (see decodePlainText).
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
 {
     if (const TextEncoding utf16 = utf16Form(bytes); utf16 != TextEncoding::Utf8) {
         // A file cut after an odd number of bytes ends in U+FFFD.
@@ -99,7 +117,7 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         if (encoding)
             *encoding = utf16;
-        return unifyLineBreaks(text);
+        return text;
     }
     const bool bom = bytes.startsWith(Utf8Bom);
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
@@ -112,21 +130,36 @@ QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
     }
     if (encoding)
         *encoding = found;
-    return unifyLineBreaks(text);
+    return text;
+}
+
+// The song a plain-text lyric file holds when it has chords: ChordPro by the
+// file's name or markup, else chords over lyrics; nothing for ordinary
+// lyrics, which load as plain text.
+std::optional<Song> songWithChords(const QByteArray &path, const QString &text)
+{
+    const QString name = QFile::decodeName(path);
+    const SongFormat format = songFormatOf(name, text);
+    Song song = readSong(text, format);
+    if (format == SongFormat::ChordPro && isChordProFileName(name))
+        return song;
+    if (!song.hasChords())
+        return std::nullopt;
+    return song;
+}
+
+} // namespace
+
+QString decodePlainText(const QByteArray &bytes, TextEncoding *encoding)
+{
+    return unifyLineBreaks(decodeText(bytes, encoding));
 }
 
 QByteArray encodePlainText(const QString &text, TextEncoding encoding)
 {
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QByteArray bytes;
-    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
-        QStringEncoder encoder(converterFor(encoding), QStringConverter::Flag::Stateless);
-        return (encoding == TextEncoding::Utf16LE ? Utf16LEBom : Utf16BEBom) + QByteArray(encoder.encode(crlf));
-    }
-    if (encoding == TextEncoding::Windows1252 && encodeWindows1252(crlf, bytes))
-        return bytes;
-    return encoding == TextEncoding::Utf8WithBom ? Utf8Bom + crlf.toUtf8() : crlf.toUtf8();
+    return encodeText(crlf, encoding);
 }
 
 void setLyricPlainText(QTextDocument *document, const QString &text)
@@ -198,7 +231,14 @@ LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document)
     if (RtfReader().read(&buffer, document))
         return {LyricForm::Rich, TextEncoding::Utf8, path};
     TextEncoding encoding;
-    setLyricPlainText(document, decodePlainText(bytes, &encoding));
+    const QString text = decodeText(bytes, &encoding);
+    if (std::optional<Song> song = songWithChords(path, text)) {
+        buildChordDocument(*song, document);
+        LyricForm form(LyricForm::Chords, encoding, path);
+        form.song = std::move(*song);
+        return form;
+    }
+    setLyricPlainText(document, unifyLineBreaks(text));
     return {LyricForm::Plain, encoding, path};
 }
 
@@ -206,6 +246,10 @@ void saveLyricFile(const QByteArray &path, const QTextDocument *document, const 
 {
     if (form.kind == LyricForm::Rich) {
         saveWholeFile(path, richTextBytes(document));
+        return;
+    }
+    if (form.kind == LyricForm::Chords) {
+        saveWholeFile(path, encodeText(chordDocumentText(document, form.song), form.encoding));
         return;
     }
     const TextEncoding encoding = form.kind == LyricForm::Plain ? form.encoding : TextEncoding::Utf8;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/song.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,6 +50,7 @@ struct LyricForm
         Plain, // a plain-text lyric file, read in `encoding`
         Rich, // a rich text lyric file
         ProgramPage, // a page the program put there (help, contact)
+        Chords, // a song with chords read in `encoding`, shown as `song` (buildChordDocument)
     };
     LyricForm() = default;
     // A form of the given kind and encoding, read from path where it was read.
@@ -58,18 +61,25 @@ struct LyricForm
 
     Kind kind = Elsewhere;
     TextEncoding encoding = TextEncoding::Utf8;
-    QByteArray path; // the file read (Plain, Rich), as given to loadLyricFile
+    QByteArray path; // the file read (Plain, Rich, Chords), as given to loadLyricFile
+    // Chords: the song the document was built from (or last transposed to),
+    // which chordDocumentText needs to write the song back.
+    Song song;
 };
 
 // Replaces the document's content by the lyric file at path: rich text with
-// its own formatting, anything else as plain text that carries no font or
+// its own formatting; a song with chords (a ChordPro file by its name, or
+// text with ChordPro markup or chord lines over lyrics) as a chord document
+// (buildChordDocument); anything else as plain text that carries no font or
 // colour of its own (setLyricPlainText). Returns how it was read. Throws
 // "Cannot open file %s" with the path as given, or "Failed to Load Stream"
 // when the file cannot be read.
 LyricForm loadLyricFile(const QByteArray &path, QTextDocument *document);
 
 // Writes a document read from a rich text file back as rich text, with its
-// fonts, colours and alignment; any other as plain text (lyricPlainText,
+// fonts, colours and alignment; a song with chords in its own format, its
+// encoding and its line ends (chordDocumentText), so a song neither edited
+// nor transposed keeps its bytes; any other as plain text (lyricPlainText,
 // encodePlainText), in the encoding its file was read with (UTF-8 for text
 // that came from elsewhere). `form` is what loadLyricFile returned for the
 // document's text. Throws the failures of saveWholeFile.

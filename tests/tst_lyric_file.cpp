@@ -1,4 +1,6 @@
 #include "base/failure.h"
+#include "formats/chord_document.h"
+#include "formats/chord_keeper.h"
 #include "store/lyric_file.h"
 #include "support/test_support.h"
 #include "ui/pane_form.h"
@@ -19,6 +21,8 @@ private slots:
     void fileLineBreaksShowAsLinesAndSurviveUndo();
     void loadFailures_data();
     void loadFailures();
+    void songsWithChords_data();
+    void songsWithChords();
 };
 
 void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
@@ -93,8 +97,8 @@ void TestLyricFile::loadsAndSavesInTheFileEncoding_data()
     };
     auto le = [&](const QString &text) { return utf16("\xFF\xFE", text, true); };
     auto be = [&](const QString &text) { return utf16("\xFE\xFF", text, false); };
-    const QString song = QString::fromUtf8("[G]Amazing grace\r\nЧто ж, café € 日本\r\n");
-    const QString shownSong = QString::fromUtf8("[G]Amazing grace\nЧто ж, café € 日本\n");
+    const QString song = QString::fromUtf8("[Verse 1]Amazing grace\r\nЧто ж, café € 日本\r\n");
+    const QString shownSong = QString::fromUtf8("[Verse 1]Amazing grace\nЧто ж, café € 日本\n");
     QTest::newRow("nominal: UTF-16 LE with its mark, Notepad's Unicode") << le(song) << shownSong << none << le(song);
     QTest::newRow("nominal: UTF-16 BE with its mark") << be(song) << shownSong << none << be(song);
     QTest::newRow("nominal: UTF-16 LE edit keeps the encoding")
@@ -212,3 +216,83 @@ void TestLyricFile::loadFailures()
 
 QTEST_MAIN(TestLyricFile)
 #include "tst_lyric_file.moc"
+
+void TestLyricFile::songsWithChords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind"); // LyricForm::Kind
+    QTest::addColumn<QString>("firstChordLine"); // "text|chord@position ..." of the first block with chords
+    QTest::addColumn<QString>("typed"); // typed at the start of that line's second character
+    QTest::addColumn<QByteArray>("savedAfterTyping");
+
+    const QByteArray chordPro("{title: Road}\r\nThe [G]road is [C]long\r\n{c: slowly}\r\n");
+    QTest::newRow("nominal: ChordPro by name, CR LF") << "song.cho" << chordPro << int(LyricForm::Chords)
+                                                      << "The road is long|G@4 C@12" << "x"
+                                                      << QByteArray("{title: Road}\r\nTxhe [G]road is [C]long\r\n{c: slowly}\r\n");
+    QTest::newRow("nominal: ChordPro markup in a .txt, LF, Windows-1252")
+        << "song.txt" << QByteArray("Caf\xE9 [Am]au [E7]lait\nline two") << int(LyricForm::Chords)
+        << QString::fromUtf8("Caf\xC3\xA9 au lait|Am@5 E7@8") << "x"
+        << QByteArray("Cxaf\xE9 [Am]au [E7]lait\nline two");
+    QTest::newRow("nominal: chords over lyrics in a .txt, mixed line ends, UTF-8 with BOM")
+        << "song.txt" << QByteArray("\xEF\xBB\xBF" "Intro\n    G       C\r\nThe road is long\r\nend") << int(LyricForm::Chords)
+        << "The road is long|G@4 C@12" << "x"
+        << QByteArray("\xEF\xBB\xBF" "Intro\n     G       C\r\nTxhe road is long\r\nend");
+    QTest::newRow("nominal: .pro without chords is still ChordPro") << "song.pro" << QByteArray("just words\n") << int(LyricForm::Chords)
+                                                                    << QString() << QString() << QByteArray();
+    QTest::newRow("boundary: lyrics that look like chords stay plain")
+        << "song.txt" << QByteArray("Am I blue\r\nA Day In The Life\r\n[Chorus]\r\n") << int(LyricForm::Plain) << QString()
+        << QString() << QByteArray();
+    QTest::newRow("boundary: UTF-16 chords over lyrics")
+        << "song.txt" << QByteArray("\xFF\xFE" "D\0\r\0\n\0l\0a\0\r\0\n\0", 16) << int(LyricForm::Chords) << "la|D@0" << "x"
+        << QByteArray("\xFF\xFE" "D\0\r\0\n\0l\0x\0a\0\r\0\n\0", 18);
+}
+
+// A song with chords loads as a chord document, saves its own bytes back
+// untouched and, after typing, keeps each chord over its syllable in the
+// file's own format, encoding and line ends.
+void TestLyricFile::songsWithChords()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QString, firstChordLine);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, savedAfterTyping);
+
+    TempWorkDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    QVERIFY(writeBytes(dir.filePath(name), bytes));
+    QTextDocument document;
+    new ChordKeeper(&document); // as the pane has one
+    PaneForm form;
+    QObject::connect(&document, &QTextDocument::contentsChange,
+                     [&](int position, int removed, int) { form.contentsChanged(&document, position, removed); });
+    form.set(&document, loadLyricFile(path, &document));
+    QCOMPARE(int(form.form().kind), kind);
+
+    QTextBlock chordBlock;
+    for (QTextBlock block = document.begin(); block.isValid() && !chordBlock.isValid(); block = block.next()) {
+        if (!blockChords(block).isEmpty())
+            chordBlock = block;
+    }
+    QString shown;
+    if (chordBlock.isValid()) {
+        QStringList chords;
+        for (const ChordAnchor &chord : blockChords(chordBlock))
+            chords << chord.text + '@' + QString::number(chord.position);
+        shown = chordBlock.text() + '|' + chords.join(' ');
+    }
+    QCOMPARE(shown, firstChordLine);
+
+    saveLyricFile(path, &document, form.form());
+    QCOMPARE(readBytes(dir.filePath(name)), bytes);
+    if (typed.isEmpty())
+        return;
+    QTextCursor cursor(chordBlock);
+    cursor.setPosition(chordBlock.position() + 1);
+    cursor.insertText(typed);
+    QCOMPARE(int(form.form().kind), kind);
+    saveLyricFile(path, &document, form.form());
+    QCOMPARE(readBytes(dir.filePath(name)), savedAfterTyping);
+}

@@ -152,7 +152,7 @@ void MenuEntryTest::filesGoWhereTheStartSays_data()
 // A setting and a song added change both files: they are written where the
 // start says, and nowhere else; the dialog opens in the home folder for a
 // menu start, in the start folder otherwise, and offers text first, then
-// rich text, then all files.
+// rich text, songs with chords, then all files.
 void MenuEntryTest::filesGoWhereTheStartSays()
 {
     QFETCH(bool, fromMenu);
@@ -175,7 +175,8 @@ void MenuEntryTest::filesGoWhereTheStartSays()
         answerOpenDialog(window, home.filePath("song.rtf"), &seen);
         window.AddToLibrary1->trigger();
         QCOMPARE(seen.directory, fromMenu ? home.path() : start.path());
-        QCOMPARE(seen.filters, QStringList({"text (*.txt)", "rich text (*.rtf)", "all files (*)"}));
+        QCOMPARE(seen.filters, QStringList({"text (*.txt)", "rich text (*.rtf)",
+                                                "songs with chords (*.cho *.chopro *.chordpro *.crd *.pro)", "all files (*)"}));
         QCOMPARE(seen.filter, QStringLiteral("text")); // shown without its pattern
     }
     QCOMPARE(messages.texts(), QStringList());

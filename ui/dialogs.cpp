@@ -23,7 +23,8 @@ OpenDialog::OpenDialog(QWidget *owner) : QObject(owner), owner_(owner)
 
 QStringList OpenDialog::nameFilters()
 {
-    return {QStringLiteral("text (*.txt)"), QStringLiteral("rich text (*.rtf)"), QStringLiteral("all files (*)")};
+    return {QStringLiteral("text (*.txt)"), QStringLiteral("rich text (*.rtf)"),
+            QStringLiteral("songs with chords (*.cho *.chopro *.chordpro *.crd *.pro)"), QStringLiteral("all files (*)")};
 }
 
 bool OpenDialog::execute()

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "formats/chord_document.h"
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
 #include "store/lyric_file.h"
@@ -12,6 +13,7 @@
 #include "ui/song_selector.h"
 
 #include <QScopeGuard>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <QTextDocument>
@@ -33,6 +35,28 @@ public:
 private:
     SongSelector *selector_;
 };
+
+// A place in the text as its line and the character in that line: what
+// stays the same when a transposition builds the song's lines again.
+struct LinePlace
+{
+    int block = 0;
+    int offset = 0;
+};
+
+LinePlace linePlaceOf(const QTextDocument *document, int position)
+{
+    const QTextBlock block = document->findBlock(std::max(position, 0));
+    return {block.blockNumber(), position - block.position()};
+}
+
+int positionOf(const QTextDocument *document, LinePlace place)
+{
+    QTextBlock block = document->findBlockByNumber(place.block);
+    if (!block.isValid())
+        block = document->lastBlock();
+    return block.position() + std::clamp(place.offset, 0, block.length() - 1);
+}
 
 } // namespace
 
@@ -128,6 +152,28 @@ void TForm1::Save1Click(QObject *)
     const LyricForm form = paneForm_.formToSave(path);
     RichEdit1->withOwnSizes([&](const QTextDocument *lyrics) { saveLyricFile(path, lyrics, form); });
     unsavedEdits_ = false;
+}
+
+void TForm1::transposeShownSong(int halfSteps)
+{
+    if (paneForm_.form().kind != LyricForm::Chords)
+        return;
+    QTextDocument *lyrics = RichEdit1->document();
+    const QTextCursor caret = RichEdit1->textCursor();
+    const LinePlace anchor = linePlaceOf(lyrics, caret.anchor());
+    const LinePlace position = linePlaceOf(lyrics, caret.position());
+    const int reading = RichEdit1->readingPlace();
+    const LinePlace top = linePlaceOf(lyrics, reading);
+    LyricForm form = paneForm_.form();
+    form.song = transposeChordDocument(lyrics, form.song, halfSteps);
+    RichEdit1->adoptOwnSizes();
+    paneForm_.set(lyrics, form);
+    unsavedEdits_ = true;
+    QTextCursor moved(lyrics);
+    moved.setPosition(positionOf(lyrics, anchor));
+    moved.setPosition(positionOf(lyrics, position), QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(moved);
+    RichEdit1->showPlaceAtTop(reading < 0 ? -1 : positionOf(lyrics, top));
 }
 
 // Loads songlist.ini into SongList and the selector, when the file exists.

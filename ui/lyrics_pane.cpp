@@ -1,12 +1,18 @@
 #include "ui/lyrics_pane.h"
 
+#include "formats/chord_document.h"
+#include "formats/chord_keeper.h"
+#include "ui/chord_painter.h"
 #include "ui/handler_guard.h"
 #include "ui/own_sizes.h"
 #include "ui/page_geometry.h"
 #include "ui/stage_clock.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QScopeGuard>
 #include <QtMath>
@@ -45,6 +51,31 @@ LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
             [this](int, int maximum) { allowLastLineAtTop(maximum); });
     // A change of the text makes the place kept for it stale.
     connect(document(), &QTextDocument::contentsChange, this, [this] { placeValue_ = -1; });
+    // Chords stay on their syllables while the player types.
+    new ChordKeeper(document());
+}
+
+bool LyricsPane::showsChords() const
+{
+    return document()->firstBlock().blockFormat().hasProperty(ChordProperty::LineKind);
+}
+
+void LyricsPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    if (showsChords()) {
+        menu->addSeparator();
+        QAction *up = menu->addAction(tr("Transpose Up"));
+        up->setObjectName(QStringLiteral("TransposeUp1"));
+        up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+        connect(up, &QAction::triggered, this, [this] { emit transposeRequested(1); });
+        QAction *down = menu->addAction(tr("Transpose Down"));
+        down->setObjectName(QStringLiteral("TransposeDown1"));
+        down->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+        connect(down, &QAction::triggered, this, [this] { emit transposeRequested(-1); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void LyricsPane::allowLastLineAtTop(int maximum)
@@ -58,7 +89,8 @@ void LyricsPane::allowLastLineAtTop(int maximum)
         if (block.text().trimmed().isEmpty() && block != document()->firstBlock())
             continue;
         const QTextLine last = blockLayout->lineAt(blockLayout->lineCount() - 1);
-        const int lastTop = int(std::floor(blockLayout->position().y() + last.y()));
+        const int lastTop = int(std::floor(blockLayout->position().y() + last.y()
+                                           - lineRoomAbove(block, blockLayout->lineCount() - 1)));
         if (lastTop > maximum)
             verticalScrollBar()->setMaximum(lastTop);
         return;
@@ -123,9 +155,12 @@ void LyricsPane::showOwnSizes(qreal scale)
 {
     const qreal shown = shownScale_;
     shownScale_ = scale;
-    // The same text at other sizes: no change of the song.
+    // The same text at other sizes: no change of the song. The room above
+    // chord lines follows the pane's font.
     changingSizes_ = true;
     showOwnSizesAt(document(), shown, scale);
+    if (showsChords())
+        reserveChordRoom(document(), font());
     changingSizes_ = false;
 }
 
@@ -154,7 +189,7 @@ int LyricsPane::readingPlace() const
         const qreal blockTop = layout->blockBoundingRect(block).top();
         for (int i = 0; i < blockLayout->lineCount(); ++i) {
             const QTextLine line = blockLayout->lineAt(i);
-            if (int(std::floor(blockTop + line.y())) >= value)
+            if (int(std::floor(blockTop + line.y() - lineRoomAbove(block, i))) >= value)
                 return block.position() + line.textStart();
         }
     }
@@ -174,7 +209,8 @@ void LyricsPane::showPlaceAtTop(int position)
     if (blockLayout->lineCount() == 0)
         return;
     const QTextLine line = blockLayout->lineForTextPosition(position - block.position());
-    const qreal lineTop = blockTop + (line.isValid() ? line.y() : blockLayout->lineAt(0).y());
+    const int lineNumber = line.isValid() ? line.lineNumber() : 0;
+    const qreal lineTop = blockTop + blockLayout->lineAt(lineNumber).y() - lineRoomAbove(block, lineNumber);
     // The first paragraph's top is the document's margin: the view then
     // starts at 0, as a song just loaded does.
     const int top = block == document->firstBlock() && (!line.isValid() || line.lineNumber() == 0) ? 0 : int(std::floor(lineTop));
@@ -224,6 +260,7 @@ void LyricsPane::paintEvent(QPaintEvent *event)
     const QRect whole = wholeLinesRect();
     if (whole.isEmpty()) {
         QTextEdit::paintEvent(event);
+        paintChordsIn(event->region());
         return;
     }
     const QRegion region = event->region().intersected(whole);
@@ -231,6 +268,18 @@ void LyricsPane::paintEvent(QPaintEvent *event)
         return;
     QPaintEvent clipped(region);
     QTextEdit::paintEvent(&clipped);
+    paintChordsIn(region);
+}
+
+void LyricsPane::paintChordsIn(const QRegion &region)
+{
+    if (!showsChords())
+        return;
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QPainter painter(viewport());
+    painter.setClipRegion(region);
+    painter.translate(-offset);
+    paintChords(painter, document(), QRectF(region.boundingRect().translated(offset)), chordFont(font()), chordColor);
 }
 
 QFont LyricsPane::paneFont() const
@@ -262,6 +311,12 @@ void LyricsPane::showFromStart()
 void LyricsPane::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
+    if (showsChords() && (key == Qt::Key_Up || key == Qt::Key_Down)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        event->accept();
+        emit transposeRequested(key == Qt::Key_Up ? 1 : -1);
+        return;
+    }
     const bool fresh = keyHistory_.lastPressWasFresh(event->key());
     freshPress_ = fresh;
     if (onKeyDown)

@@ -71,7 +71,13 @@ public:
     // for -1.
     void showPlaceAtTop(int position);
 
+    // True when the pane shows a song with chords (a chord document).
+    bool showsChords() const;
+
 signals:
+    // Ctrl+Up or Ctrl+Down, or Transpose Up or Down from the context menu,
+    // in a song with chords: move every chord by halfSteps.
+    void transposeRequested(int halfSteps);
     // A Page Down (down) or Page Up key turned the page, or tried to: moved
     // is false at the song's end (or top), where the page stays.
     void pageTurned(bool down, bool moved);
@@ -83,9 +89,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void showSelection(bool visible);
+    // Draws the chords of the lines in `region` (viewport coordinates).
+    void paintChordsIn(const QRegion &region);
     // After a key scrolled the view from `before`, puts it back on the line
     // grid: the top line whole and flush.
     void keepOnLineGrid(int before);

@@ -157,6 +157,8 @@ void TForm1::buildLayout()
             });
     setCue_ = new SetCue(RichEdit1);
     connect(RichEdit1, &LyricsPane::pageTurned, this, &TForm1::paneTurned);
+    connect(RichEdit1, &LyricsPane::transposeRequested, this,
+            [this](int halfSteps) { runHandler([this, halfSteps] { transposeShownSong(halfSteps); }); });
 
     ComboBox1 = new SongSelector(content_);
     ComboBox1->setGeometry(8, 8, 609, 21);

@@ -122,6 +122,9 @@ private:
     // or down (+1) in the set, or takes it out of the library.
     void moveShownSong(int step);
     void removeShownSong();
+    // Moves every chord of the song shown by halfSteps, the caret and the
+    // line on top kept; nothing for a song without chords.
+    void transposeShownSong(int halfSteps);
 
     QScrollArea *scrollArea_ = nullptr;
     QWidget *content_ = nullptr;

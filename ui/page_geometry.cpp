@@ -8,6 +8,23 @@
 #include <algorithm>
 #include <cmath>
 
+qreal lineRoomAbove(const QTextBlock &block, int lineNumber)
+{
+    // A minimum line height puts a line's text at the foot of its height;
+    // the room is what lies between the text and the line above it (the
+    // block's top for its first line).
+    if (block.blockFormat().lineHeightType() != QTextBlockFormat::MinimumHeight)
+        return 0;
+    const QTextLayout *blockLayout = block.layout();
+    if (!blockLayout || lineNumber < 0 || lineNumber >= blockLayout->lineCount())
+        return 0;
+    const QTextLine line = blockLayout->lineAt(lineNumber);
+    if (lineNumber == 0)
+        return std::max<qreal>(0, line.y());
+    const QTextLine above = blockLayout->lineAt(lineNumber - 1);
+    return std::max<qreal>(0, line.y() - (above.y() + above.height()));
+}
+
 std::vector<VisualLine> visualLines(QTextDocument *document)
 {
     std::vector<VisualLine> lines;
@@ -19,8 +36,8 @@ std::vector<VisualLine> visualLines(QTextDocument *document)
         const qreal blockTop = layout->blockBoundingRect(block).top();
         for (int i = 0; i < blockLayout->lineCount(); ++i) {
             const QTextLine line = blockLayout->lineAt(i);
-            const qreal top = blockTop + line.y();
-            lines.push_back({block, i, int(std::floor(top)), int(std::ceil(top + line.height()))});
+            const qreal text = blockTop + line.y();
+            lines.push_back({block, i, int(std::floor(text - lineRoomAbove(block, i))), int(std::ceil(text + line.height()))});
         }
     }
     std::stable_sort(lines.begin(), lines.end(),
@@ -211,7 +228,7 @@ WholeRows wholeRowsInView(QTextDocument *document, int value, int height)
             break;
         for (int i = 0; i < blockLayout->lineCount(); ++i) {
             const QTextLine line = blockLayout->lineAt(i);
-            const int top = int(std::floor(blockTop + line.y()));
+            const int top = int(std::floor(blockTop + line.y() - lineRoomAbove(block, i)));
             const int bottom = int(std::ceil(blockTop + line.y() + line.height()));
             if (top < value || bottom > value + height)
                 continue;

@@ -24,7 +24,13 @@ struct VisualLine
     int bottom = 0;
 };
 
-// Every laid-out line of the document, top to bottom.
+// The room a block's minimum line height leaves above the text of its line
+// lineNumber (where the pane draws the line's chords): part of the line, so
+// a page turn keeps it with the text. 0 for a block of ordinary lines.
+qreal lineRoomAbove(const QTextBlock &block, int lineNumber);
+
+// Every laid-out line of the document, top to bottom, each with the room
+// above its text (lineRoomAbove).
 std::vector<VisualLine> visualLines(QTextDocument *document);
 
 // The top of the song's last line that shows something: the blank lines

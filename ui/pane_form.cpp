@@ -6,8 +6,13 @@ void PaneForm::set(const QTextDocument *document, const LyricForm &form)
 {
     form_ = form;
     inPlaceOfSong_ = false;
-    if (form.kind == LyricForm::Plain || form.kind == LyricForm::Rich)
+    if (form.kind == LyricForm::Plain || form.kind == LyricForm::Rich) {
         readForms_.insert(form.path, form);
+    } else if (form.kind == LyricForm::Chords) {
+        // Text typed in place of a page is no chord document: it goes to a
+        // chord song's file as plain text in the song's encoding.
+        readForms_.insert(form.path, LyricForm(LyricForm::Plain, form.encoding, form.path));
+    }
     length_ = document->characterCount();
     pageText_ = form.kind == LyricForm::ProgramPage ? document->toRawText() : QString();
 }
