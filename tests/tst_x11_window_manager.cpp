@@ -9,6 +9,7 @@
 // no window manager ever runs on the display the other X11 tests share.
 
 #include "ui/mul_div.h"
+#include "platform/key_injection_x11.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
 #include "ui/layout_scaler.h"
@@ -34,6 +35,9 @@
 
 #include <cstdio>
 #include <memory>
+
+// X11 headers last: they define KeyPress, None and friends.
+#include <X11/keysym.h>
 
 namespace {
 
@@ -161,6 +165,18 @@ QString numberedSong()
     for (int i = 1; i <= 240; ++i)
         lines << QStringLiteral("Line %1").arg(i, 3, 10, QLatin1Char('0'));
     return lines.join(QLatin1Char('\n'));
+}
+
+// A long song as a word processor saves it, its lines at sizes of their own
+// in turn (14, 20 and 10 points) under a 28-point title: the line grid is
+// uneven.
+QByteArray longRtfSong()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n\\pard\\fs56 The Title\\par\n";
+    const char *const sizes[] = {"\\fs28 ", "\\fs40 ", "\\fs20 "};
+    for (int i = 1; i <= 150; ++i)
+        rtf += sizes[i % 3] + QByteArray("Line ") + QByteArray::number(i) + "\\par\n";
+    return rtf + "}";
 }
 
 } // namespace
@@ -627,6 +643,113 @@ private slots:
         QVERIFY(!window.setCue()->text().isEmpty());
         window.setCue()->hide();
         checkOnlyWholeLinesDrawn(window, lines, "the song's end");
+    }
+
+    void typingKeepsTheTopLineWhole_data()
+    {
+        addManagerColumn();
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("metacity: lines typed past the foot") << "metacity" << "song.txt" << "type";
+        QTest::newRow("metacity: lines typed past the foot of an RTF song with its own sizes") << "metacity" << "song.rtf" << "type";
+        QTest::newRow("metacity: Down past the foot of an RTF song with its own sizes") << "metacity" << "song.rtf" << "down";
+        QTest::newRow("metacity: Up past the top of an RTF song with its own sizes") << "metacity" << "song.rtf" << "up";
+        QTest::newRow("openbox: lines typed past the foot of an RTF song with its own sizes") << "openbox" << "song.rtf" << "type";
+    }
+
+    // In the maximised window, deep in a long song, the caret goes past the
+    // pane's foot (Enter and a few letters, line after line, or Down) or past
+    // its top (Up), through real key presses: after each line the view has
+    // moved by whole lines, so the top line is whole and flush with the
+    // pane's top, the caret's line is whole in view, and the screen shows
+    // nothing below the last whole line.
+    void typingKeepsTheTopLineWhole()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, keys);
+        startManager();
+        const QString song = dir_->filePath(file);
+        QVERIFY(writeBytes(song, file.endsWith(QLatin1String(".rtf")) ? longRtfSong() : numberedSong().toLatin1().replace("\n", "\r\n")));
+        QVERIFY(writeBytes(dir_->filePath("songlist.ini"), QFile::encodeName(song) + "\r\n"));
+        auto cleanFiles = qScopeGuard([&] {
+            QFile::remove(dir_->filePath("songlist.ini"));
+            QFile::remove(song);
+        });
+        TForm1 &window = newWindow();
+        showAndSettle(window);
+        LyricsPane *pane = window.RichEdit1;
+        QVERIFY(pane->document()->blockCount() > 100);
+        QVERIFY(maximise(window, QStringLiteral("add"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized() && window.outerWidth() == ScreenSize.width(), 10000);
+        waitForSteadyWidth(window);
+        QVERIFY(activateWindowForTest(&window));
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        for (int page = 0; page < 3; ++page)
+            QTest::keyClick(pane, Qt::Key_PageDown);
+
+        // The caret at the end of the last whole line, or at the start of the
+        // first one for Up; putting it there does not move the view.
+        const WholeLines start = wholeLines(pane);
+        QCOMPARE(start.firstOffset, 0);
+        QTextCursor cursor = pane->textCursor();
+        cursor.setPosition(keys == QLatin1String("up") ? start.firstStart : start.lastStart);
+        if (keys != QLatin1String("up"))
+            cursor.movePosition(QTextCursor::EndOfLine);
+        const int value = pane->verticalScrollBar()->value();
+        pane->setTextCursor(cursor);
+        QCOMPARE(pane->verticalScrollBar()->value(), value);
+
+        // Presses and releases a key with XTest and waits until the caret moved.
+        auto press = [&](unsigned long keysym) {
+            const int before = pane->textCursor().position();
+            QVERIFY(clickKeyThroughXTest(keysym));
+            QTRY_VERIFY(pane->textCursor().position() != before);
+        };
+        const int firstBlock = pane->textCursor().blockNumber();
+        QScrollBar *bar = pane->verticalScrollBar();
+        for (int line = 1; line <= 6; ++line) {
+            if (keys == QLatin1String("type")) {
+                for (const unsigned long keysym : {XK_Return, XK_n, XK_e, XK_w}) {
+                    if (!QTest::currentTestFailed())
+                        press(keysym);
+                }
+            } else {
+                press(keys == QLatin1String("up") ? XK_Up : XK_Down);
+            }
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(pane->textCursor().blockNumber(), firstBlock + (keys == QLatin1String("up") ? -line : line));
+            // The view once the key's effects are all in.
+            for (int steady = 0; steady < 3;) {
+                const int before = bar->value();
+                QTest::qWait(40);
+                steady = bar->value() == before ? steady + 1 : 0;
+            }
+
+            const WholeLines lines = wholeLines(pane);
+            const QTextCursor caret = pane->textCursor();
+            const QTextLine caretLine = caret.block().layout()->lineForTextPosition(caret.positionInBlock());
+            const int caretStart = caret.block().position() + caretLine.textStart();
+            const QString step = QStringLiteral("line %1").arg(line);
+            QVERIFY2(lines.firstOffset == 0,
+                     qPrintable(QStringLiteral("%1: the top line is cut, the first whole line is %2 px below the pane's top "
+                                               "(scroll value %3, view %4 px high)")
+                                    .arg(step).arg(lines.firstOffset).arg(bar->value()).arg(pane->viewport()->height())));
+            QVERIFY2(caretStart >= lines.firstStart && caretStart <= lines.lastStart,
+                     qPrintable(QStringLiteral("%1: the caret's line starts at %2, the whole lines in view from %3 to %4")
+                                    .arg(step).arg(caretStart).arg(lines.firstStart).arg(lines.lastStart)));
+            // Past the top, the view went up no further than to the caret's line.
+            if (keys == QLatin1String("up"))
+                QCOMPARE(lines.firstStart, caretStart);
+            checkOnlyWholeLinesDrawn(window, lines, qPrintable(step));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // The lines went past the foot or the top: the view moved.
+        QVERIFY(keys == QLatin1String("up") ? bar->value() < value : bar->value() > value);
+        if (keys == QLatin1String("type"))
+            QCOMPARE(pane->document()->findBlockByNumber(firstBlock + 6).text(), QStringLiteral("new"));
     }
 
     void rtfSongGrowsWithThePane_data()
