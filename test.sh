@@ -28,8 +28,11 @@ background=$!
 
 status=0
 phase "the suite in Release"
+# One test per processor (build/processors.json), and beside them the soak's
+# three parts, which wait on their lines nearly all the time.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+    ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 3))" \
+    --resource-spec-file "$build/processors.json" || status=1
 phase "waiting for the sanitizer and fuzzing builds"
 if ! wait "$background"; then
     cat "$background_log" >&2

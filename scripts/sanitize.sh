@@ -36,5 +36,7 @@ ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:de
 LSAN_OPTIONS="suppressions=$chordlamp_root/scripts/lsan.supp:print_suppressions=0"
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+# One test per processor; the soak's three parts, if run, beside them.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+    ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 3))" \
+    --resource-spec-file "$build/processors.json" "$@"

@@ -10,6 +10,7 @@
 #include "support/scripted_key.h"
 #include "support/scripted_line.h"
 #include "support/scripted_stage.h"
+#include "support/switch_delay.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -421,14 +422,15 @@ private slots:
         const int noiseTurns = keys.presses;
         QTRY_COMPARE_WITH_TIMEOUT(warnings.count("quiet again"), 1, 5'000);
         QCOMPARE(warnings.count("never sent"), 1);
-        QTest::qWait(1'200);
+        // A turn made by chance is out of its delay before the first press.
+        QVERIFY(waitOutSwitchDelay(window.Timer1, 2));
 
         for (int i = 1; i <= 3; ++i) {
             pty.press();
             QTest::qWait(200);
             pty.release();
             QTRY_COMPARE_WITH_TIMEOUT(keys.presses, noiseTurns + i, 1'000);
-            QTest::qWait(1'300);
+            QVERIFY(waitOutSwitchDelay(window.Timer1, 3));
             QCOMPARE(keys.presses, noiseTurns + i);
         }
         QCOMPARE(recorder.texts(), QStringList());

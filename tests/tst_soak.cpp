@@ -15,6 +15,13 @@
 // of those two ticks' probes are back. Three minutes of the gig, with no press,
 // run at the real 100 ms tick on a faulty line that delivers a byte every
 // 10 ms: stuck at 0xFF, a constant '5', random bytes.
+//
+// Most of the gig's minutes of real time are spent waiting on the line, so
+// its three parts run as three data rows, each in a process of its own (the
+// suite runs them side by side): every part is played from the choice of its
+// port, as a player who starts the program on that port, to the choice of
+// the next one. Together they play every tick, press, outage and noisy
+// minute of the one four-hour script once.
 
 #include "footswitch/page_turn.h"
 #include "footswitch/serial_link.h"
@@ -63,6 +70,13 @@ constexpr int ShortestHoldMs = 4'000;
 constexpr int LongestHoldMs = 8'000;
 
 // The adapters of the gig's three parts: COM1, then COM2, then COM1 again.
+constexpr int GigParts = 3;
+const char portDigitOfPart[GigParts] = {'1', '2', '1'};
+// cfg.cfg naming COM`digit`, with the gig's 3 s switch delay.
+QByteArray settingsNaming(char digit)
+{
+    return QByteArray(1, digit) + "\r\n3\r\n0\r\n";
+}
 PtySwitch::Timing adapterOfPart(int part)
 {
     PtySwitch::Timing timing;
@@ -178,14 +192,26 @@ struct PressRecord
 };
 // The presses and the two outages of a gig, in virtual time. No press falls
 // within five seconds of the switch being out.
+struct Outage
+{
+    qint64 unplug, choose;
+    char digit;
+};
+const QList<Outage> outages{{4'800'050'000LL, 4'860'050'000LL, '2'}, {9'600'050'000LL, 9'660'050'000LL, '1'}};
+
+// The ticks of a part of the gig: from the tick after its port was chosen to
+// the tick after which the next port is chosen.
+int firstTickOfPart(int part)
+{
+    return part == 0 ? 1 : int(outages.at(part - 1).choose / TickMicros) + 1;
+}
+int lastTickOfPart(int part)
+{
+    return part == GigParts - 1 ? GigTicks : int(outages.at(part).choose / TickMicros);
+}
+
 QList<Event> gigScript(quint32 seed, int &pressCount)
 {
-    struct Outage
-    {
-        qint64 unplug, choose;
-        char digit;
-    };
-    const QList<Outage> outages{{4'800'050'000LL, 4'860'050'000LL, '2'}, {9'600'050'000LL, 9'660'050'000LL, '1'}};
     QRandomGenerator random(seed);
     QList<Event> events;
     for (const Outage &outage : outages) {
@@ -241,12 +267,13 @@ struct Echoed
 class Gig
 {
 public:
-    explicit Gig(quint32 seed) : events_(gigScript(seed, pressCount_)) {}
+    // Part `part` (0 to 2) of the gig scripted by `seed`.
+    Gig(quint32 seed, int part);
 
     // The song, library and settings in a fresh folder, the window open on the
-    // song with the pane's focus, COM1 on the first part's switch.
+    // song with the pane's focus, the part's port on its switch.
     void setStage();
-    // Four hours of ticks with the scripted presses, outages and noisy minutes.
+    // The part's ticks with the scripted presses, outages and noisy minutes.
     void play();
     // What each press echoed, and the whole probes no turn answered.
     void traceEchoes();
@@ -271,14 +298,21 @@ private:
     bool waitForQuietLine() const;
     // Runs the events scripted for the gap after tick n.
     void playEventsAfter(int n, Clock::time_point tickEnd);
-    // The tick running or last run at `t`; 0 before the first.
+    // The tick running or last run at `t`; the one before the part's first
+    // before it.
     int tickAt(Clock::time_point t) const;
     // The full tick that sent a probe the switch read at `t`. The pty may hand
     // a write over to its other side a little late, after the next tick began.
     int sendingTick(Clock::time_point t) const;
 
-    int pressCount_ = 0;
+    int pressCount_ = 0; // in the whole gig's script
     const QList<Event> events_;
+    // The part played, and its ticks.
+    const int firstPart_;
+    const int firstTick_, lastTick_;
+    // The presses of the part, and the noisy minutes and port choices in it.
+    int playedPresses_ = 0, noisyMinutesPlayed_ = 0;
+    QList<char> chosenDigits_;
 
     // The stage.
     TempWorkDir dir_;
@@ -290,7 +324,7 @@ private:
     PageDownCounter keys_;
     long rssBeforeWindow_ = 0;
 
-    // What the gig recorded.
+    // What the gig recorded; `part_` counts the ports chosen during the part.
     int part_ = 0;
     QList<PressRecord> presses_;
     QList<int> turnTicks_;
@@ -327,22 +361,47 @@ private:
     int heldGaps_ = 0, badHeldGaps_ = 0, probesNeverSent_ = 0;
 };
 
+Gig::Gig(quint32 seed, int part)
+    : events_(gigScript(seed, pressCount_)), firstPart_(part), firstTick_(firstTickOfPart(part)), lastTick_(lastTickOfPart(part))
+{
+    // Every press keeps its number in the whole gig; a press starts at its
+    // scripted tick, so that presses of other parts never lead to a turn.
+    presses_ = QList<PressRecord>(pressCount_);
+    firstPressOfPart_ = {pressCount_};
+    for (const Event &event : events_) {
+        const bool inPart = event.tick() >= firstTick_ && event.tick() <= lastTick_;
+        if (event.kind == Event::Press) {
+            presses_[event.press].startTick = event.tick();
+            if (inPart) {
+                firstPressOfPart_[0] = std::min(firstPressOfPart_[0], event.press);
+                ++playedPresses_;
+            }
+        }
+        if (event.kind == Event::Choose && inPart)
+            chosenDigits_ << event.digit;
+    }
+    for (const NoisyMinute &minute : noisyMinutes)
+        noisyMinutesPlayed_ += minute.from >= firstTick_ && minute.from <= lastTick_;
+    while (next_ < events_.size() && events_.at(next_).tick() < firstTick_)
+        ++next_;
+}
+
 void Gig::setStage()
 {
     QVERIFY(dir_.isValid());
     const QByteArray songPath = QFile::encodeName(dir_.filePath("song.txt"));
     QVERIFY(writeBytes(dir_.filePath("song.txt"), longSong(3'000, QStringLiteral("\r\n")).toLatin1()));
     QVERIFY(writeBytes(dir_.filePath("songlist.ini"), songPath + "\r\n"));
-    QVERIFY(writeBytes(dir_.filePath("cfg.cfg"), "1\r\n3\r\n0\r\n"));
+    QVERIFY(writeBytes(dir_.filePath("cfg.cfg"), settingsNaming(portDigitOfPart[firstPart_])));
     before_ = folderContents(dir_.path());
     watch_ = std::make_unique<FolderWatch>(dir_.path());
     QVERIFY(watch_->isValid());
 
     resetProgramState();
     recorder_ = std::make_unique<MessageRecorder>();
-    pty_ = std::make_unique<PtySwitch>(adapterOfPart(part_));
+    pty_ = std::make_unique<PtySwitch>(adapterOfPart(firstPart_));
     QVERIFY(pty_->isValid());
-    setComDeviceOverride(QHash<QString, QString>{{"COM1", pty_->devicePath()}});
+    setComDeviceOverride(QHash<QString, QString>{{QStringLiteral("COM") + QLatin1Char(portDigitOfPart[firstPart_]), pty_->devicePath()}});
     rssBeforeWindow_ = residentKiB();
 
     window_ = std::make_unique<TForm1>();
@@ -375,13 +434,12 @@ bool Gig::waitForQuietLine() const
 
 void Gig::play()
 {
-    presses_ = QList<PressRecord>(pressCount_);
     QElapsedTimer clock;
     clock.start();
 
     previousHandler = qInstallMessageHandler(countReports);
     const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
-    for (int n = 1; n <= GigTicks; ++n) {
+    for (int n = firstTick_; n <= lastTick_; ++n) {
         const auto noisy = std::find_if(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n); });
         if (noisy != noisyMinutes.end()) {
             // The faulty line runs in real time: the tick keeps its 100 ms.
@@ -390,7 +448,7 @@ void Gig::play()
             else
                 std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
             ++noisyTicks_;
-        } else if (n > 1 && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
+        } else if (n > firstTick_ && std::any_of(noisyMinutes.begin(), noisyMinutes.end(), [n](const NoisyMinute &minute) { return minute.contains(n - 1); })) {
             pty_->setNoise(0, std::chrono::microseconds(0));
         }
         // A contact chatters for up to 20 ms after it makes or breaks: the two
@@ -404,7 +462,7 @@ void Gig::play()
             lateTicks_ += n == lateTick_;
             if (realTicksLeft_ > 0)
                 --realTicksLeft_;
-        } else if (realTicksLeft_ > 0 && n >= 2) {
+        } else if (realTicksLeft_ > 0 && n > firstTick_) {
             std::this_thread::sleep_until(tickStarts_[n - 1] + std::chrono::milliseconds(100));
             --realTicksLeft_;
         }
@@ -428,7 +486,7 @@ void Gig::play()
 
         if (n % 1'000 == 0)
             pty_->clearSent();
-        if (n == 600)
+        if (n == firstTick_ + 600)
             rssAfterFirstMinute_ = residentKiB();
         if (n % 36'000 == 0)
             qInfo("soak: hour %d done after %.1f s, %lld turns, resident memory %ld KiB", n / 36'000, clock.elapsed() / 1000.0,
@@ -467,7 +525,7 @@ void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
 {
     while (next_ < events_.size() && events_.at(next_).tick() == n) {
         const Event &event = events_.at(next_++);
-        if (event.offset() < echoWindowMicros(adapterOfPart(part_)))
+        if (event.offset() < echoWindowMicros(adapterOfPart(firstPart_ + part_)))
             std::this_thread::sleep_until(tickEnd + microseconds(event.offset()));
         else if (!waitForQuietLine())
             ++stuckLines_;
@@ -499,7 +557,7 @@ void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
             firstPressOfPart_.append(int(std::count_if(events_.begin(), events_.begin() + next_,
                                                        [](const Event &e) { return e.kind == Event::Press; })));
             const QString portName = QStringLiteral("COM") + QLatin1Char(event.digit);
-            auto replacement = std::make_unique<PtySwitch>(adapterOfPart(part_));
+            auto replacement = std::make_unique<PtySwitch>(adapterOfPart(firstPart_ + part_));
             QVERIFY(replacement->isValid());
             setComDeviceOverride(QHash<QString, QString>{{portName, replacement->devicePath()}});
             pty_ = std::move(replacement);
@@ -516,7 +574,8 @@ void Gig::playEventsAfter(int n, Clock::time_point tickEnd)
 
 int Gig::tickAt(Clock::time_point t) const
 {
-    return int(std::upper_bound(tickStarts_.begin() + 1, tickStarts_.end(), t) - tickStarts_.begin()) - 1;
+    // Only the part's own ticks have a start.
+    return int(std::upper_bound(tickStarts_.begin() + firstTick_, tickStarts_.begin() + lastTick_ + 1, t) - tickStarts_.begin()) - 1;
 }
 
 int Gig::sendingTick(Clock::time_point t) const
@@ -609,7 +668,7 @@ void Gig::judgeTurns()
                 ++heldGaps_;
             } else {
                 ++badHeldGaps_;
-                qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, presses_.at(i).part, presses_.at(i).startTick,
+                qWarning("press %d (part %d, from tick %d): turns at ticks %d and %d", i, firstPart_ + presses_.at(i).part, presses_.at(i).startTick,
                          turns.at(t - 1), turns.at(t));
                 for (const PtySwitch::Echo &echo : echoesOfPart_.at(part))
                     if (firstPressOfPart_.at(part) + echo.press == i && sendingTick(echo.sent) > turns.at(t - 1) - 2 && sendingTick(echo.sent) <= turns.at(t))
@@ -637,11 +696,11 @@ void Gig::report() const
 {
     qInfo("soak: %d ticks on a faulty line, %d reports of it and %d of the quiet after it; %d ticks late after a stall",
           noisyTicks_, noiseReports, quietReports, lateTicks_);
-    qInfo("soak: %d ticks (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
+    qInfo("soak, part %d of %d: ticks %d to %d (%d full, %d counting, %d stopped), %d presses (%d with a whole probe, %d lost; %d part-probe of which "
           "%d turned; %d with an echo back before its tick ended, of which %d turned; %d such echoes), %lld turns, %d phantom, "
           "%d unanswered probes, held gaps: %d of D+1 or D+2, %d other (%d probes of a held press never reached the switch); resident memory %ld KiB before the window, %ld KiB after "
           "the first minute, %ld KiB at the end; %.1f s",
-          GigTicks, fullTicks_, countingTicks_, stoppedTicks_, pressCount_, wholeProbe_, lost_, partProbe_, partProbeTurned_, slowTick_,
+          firstPart_ + 1, GigParts, firstTick_, lastTick_, fullTicks_, countingTicks_, stoppedTicks_, playedPresses_, wholeProbe_, lost_, partProbe_, partProbeTurned_, slowTick_,
           slowTickTurned_, fastEchoes_, qlonglong(turnTicks_.size()), phantom_, unanswered_, heldGaps_, badHeldGaps_, probesNeverSent_, rssBeforeWindow_,
           rssAfterFirstMinute_, rssEnd_, elapsedMs_ / 1000.0);
 }
@@ -656,21 +715,27 @@ void Gig::strikeStage()
 void Gig::checkTurns() const
 {
     QCOMPARE(stuckLines_, 0);
-    QCOMPARE(noisyTicks_, 3 * 600);
-    QVERIFY(lateTicks_ >= pressCount_ / CatchUpEvery - 1);
-    QCOMPARE(noiseReports, 3);
-    QCOMPARE(quietReports, 3);
+    // Every part holds one noisy minute, and a quarter of its presses stall.
+    QCOMPARE(noisyMinutesPlayed_, 1);
+    QCOMPARE(noisyTicks_, noisyMinutesPlayed_ * 600);
+    QVERIFY(lateTicks_ >= playedPresses_ / CatchUpEvery - 1);
+    QCOMPARE(noiseReports, noisyMinutesPlayed_);
+    QCOMPARE(quietReports, noisyMinutesPlayed_);
     // Every turn is one first press of the key: an auto-repeat would be a
     // turn the switch never asked for.
     QCOMPARE(keys_.repeats, 0);
     QVERIFY(pressCount_ >= 200);
+    QVERIFY(playedPresses_ >= pressCount_ / GigParts - 20);
     QCOMPARE(phantom_, 0);
     QCOMPARE(lost_, 0);
     QCOMPARE(unanswered_, 0);
     QCOMPARE(badHeldGaps_, 0);
     QVERIFY(heldGaps_ > 0);
-    QVERIFY(wholeProbe_ >= pressCount_ / 2);
-    QCOMPARE(recorder_->texts(), (QStringList{"Reading Error on COM1", "Reading Error on COM2"}));
+    QVERIFY(wholeProbe_ >= playedPresses_ / 2);
+    // The switch pulled out at the part's end reads as an error on its port.
+    const QStringList errors = chosenDigits_.isEmpty() ? QStringList()
+                                                       : QStringList{QStringLiteral("Reading Error on COM") + QLatin1Char(portDigitOfPart[firstPart_])};
+    QCOMPARE(recorder_->texts(), errors);
 }
 
 void Gig::checkFiles() const
@@ -678,15 +743,18 @@ void Gig::checkFiles() const
     // The port items are the only writers: each rewrote cfg.cfg with its
     // digit, through a temporary name that is gone afterwards.
     QCOMPARE(writesDuringTicks_, QStringList());
-    QCOMPARE(writesByItems_.size(), 2);
+    QCOMPARE(writesByItems_.size(), chosenDigits_.size());
     for (const QStringList &names : std::as_const(writesByItems_)) {
         QVERIFY(names.contains("cfg.cfg"));
         for (const QString &name : names)
             QVERIFY2(name == "cfg.cfg" || !QFile::exists(dir_.filePath(name)), qPrintable(name));
     }
-    QCOMPARE(settingsAfterItems_, (QList<QByteArray>{"2\r\n3\r\n0\r\n", "1\r\n3\r\n0\r\n"}));
+    QList<QByteArray> settings;
+    for (char digit : chosenDigits_)
+        settings << settingsNaming(digit);
+    QCOMPARE(settingsAfterItems_, settings);
     QMap<QString, QByteArray> expected = before_;
-    expected["cfg.cfg"] = "1\r\n3\r\n0\r\n";
+    expected["cfg.cfg"] = settingsNaming(chosenDigits_.isEmpty() ? portDigitOfPart[firstPart_] : chosenDigits_.last());
     QCOMPARE(folderContents(dir_.path()), expected);
 }
 
@@ -695,7 +763,9 @@ void Gig::checkMemory() const
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer holds freed memory back on purpose; leaks are its own
     // report there.
-    QVERIFY2(rssEnd_ - rssAfterFirstMinute_ < 16 * 1024, qPrintable(QString::number(rssEnd_ - rssAfterFirstMinute_)));
+    // At most 16 MiB over the four hours: the part's share of it.
+    const long allowedKiB = 16L * 1024 * (lastTick_ - firstTick_ + 1) / GigTicks;
+    QVERIFY2(rssEnd_ - rssAfterFirstMinute_ < allowedKiB, qPrintable(QStringLiteral("%1 KiB, at most %2").arg(rssEnd_ - rssAfterFirstMinute_).arg(allowedKiB)));
 #endif
 }
 
@@ -706,13 +776,23 @@ class TestSoak : public QObject
     Q_OBJECT
 
 private slots:
+    void fourHourGig_data();
     void fourHourGig();
 };
 
+void TestSoak::fourHourGig_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::newRow("part 1: COM1, 0.3 ms adapter, to the switch pulled out") << 0;
+    QTest::newRow("part 2: COM2, 16 ms adapter, to the switch pulled out") << 1;
+    QTest::newRow("part 3: COM1 again, 0.3 ms adapter, to the end") << 2;
+}
+
 void TestSoak::fourHourGig()
 {
+    QFETCH(int, part);
     constexpr quint32 Seed = 20261216;
-    Gig gig(Seed);
+    Gig gig(Seed, part);
     gig.setStage();
     if (QTest::currentTestFailed())
         return;

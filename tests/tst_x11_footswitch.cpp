@@ -5,6 +5,7 @@
 #include "support/page_down_counter.h"
 #include "support/press_rules.h"
 #include "support/pty_switch.h"
+#include "support/switch_delay.h"
 #include "support/test_support.h"
 #include "support/x11_keys.h"
 #include "ui/lyrics_pane.h"
@@ -106,7 +107,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(keys_.presses, i + 1, 1'000);
             QTRY_VERIFY(bar->value() > before);
             // Out of the delay again before the next step; no second turn.
-            QTest::qWait(1'300);
+            QVERIFY(waitOutSwitchDelay(window_->Timer1, 3));
             QCOMPARE(keys_.presses, i + 1);
         }
         QCOMPARE(keys_.releases, Steps);

@@ -55,9 +55,18 @@ ScriptedLine::Micros ScriptedLine::bounceOf(int press, bool atBreak) const
 {
     if (timing.bounceMax <= 0)
         return 0;
-    // The same press chatters alike whatever the detector does.
-    QRandomGenerator edge(quint32(press) * 2 + (atBreak ? 1 : 0) + 0x9e3779b9u);
-    return timing.bounceMin + Micros(edge.bounded(int(timing.bounceMax - timing.bounceMin) + 1));
+    // The same press chatters alike whatever the detector does: each edge's
+    // length is drawn once from a generator seeded by the edge alone. Seeding
+    // a generator costs far more than a tick, so the lengths are kept.
+    const size_t index = size_t(press) * 2 + (atBreak ? 1 : 0);
+    if (index >= bounceLengths_.size())
+        bounceLengths_.resize(index + 1, -1);
+    Micros &length = bounceLengths_[index];
+    if (length < 0) {
+        QRandomGenerator edge(quint32(press) * 2 + (atBreak ? 1 : 0) + 0x9e3779b9u);
+        length = timing.bounceMin + Micros(edge.bounded(int(timing.bounceMax - timing.bounceMin) + 1));
+    }
+    return length;
 }
 
 void ScriptedLine::deliver(const Delivered &byte)

@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // A 9600-baud loop-back through the foot switch and a serial adapter, in
 // virtual time (microseconds). The adapter hands the first byte of a burst to
@@ -138,6 +139,11 @@ struct ScriptedLine
     void deliver(const Delivered &byte);
     Micros wireFree = -1'000'000;
     Micros nextNoise = -1;
+
+private:
+    // The chatter of each edge drawn so far, by press x 2 + at break; -1
+    // while not drawn.
+    mutable std::vector<Micros> bounceLengths_;
 };
 
 // A serial device on a scripted line.
