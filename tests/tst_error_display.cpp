@@ -1,6 +1,7 @@
 // The two message displays, the application title, and the guard that runs
 // every handler.
 
+#include "modal_answer.h"
 #include "test_support.h"
 
 #include "base/failure.h"
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QtTest>
 
 class ErrorDisplayTest : public QObject
@@ -121,8 +121,8 @@ void ErrorDisplayTest::errorDisplayBox()
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ModalAnswer answer(QStringLiteral("the error display"), QApplication::activeModalWidget, [&](QWidget *shown) {
+        auto *box = qobject_cast<QMessageBox *>(shown);
         if (!box)
             return;
         caption = box->windowTitle();
@@ -132,6 +132,7 @@ void ErrorDisplayTest::errorDisplayBox()
         box->button(QMessageBox::Ok)->click();
     });
     showErrorDisplay(QStringLiteral("Cannot open file /x/y.txt"));
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
     QCOMPARE(caption, applicationTitle());
     QCOMPARE(text, QStringLiteral("Cannot open file /x/y.txt."));
     QCOMPARE(icon, QMessageBox::Critical);
@@ -160,10 +161,7 @@ void ErrorDisplayTest::plainMessageBox()
     int labels = 0, labelWidth = 0, iconLabels = 0;
     QPoint centre;
     bool closedByKey = false;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return;
+    ModalAnswer answer(QStringLiteral("the plain message box"), QApplication::activeModalWidget, [&](QWidget *box) {
         caption = box->windowTitle();
         for (QPushButton *button : box->findChildren<QPushButton *>())
             buttonTexts << button->text();
@@ -178,10 +176,9 @@ void ErrorDisplayTest::plainMessageBox()
         centre = box->frameGeometry().center();
         QTest::keyClick(box, Qt::Key(key));
         closedByKey = !box->isVisible();
-        if (!closedByKey)
-            box->close();
     });
     showPlainMessage(longText);
+    QVERIFY2(answer.opened(), qPrintable(answer.report()));
     QCOMPARE(caption, applicationTitle());
     QCOMPARE(buttonTexts, QStringList{QStringLiteral("OK")});
     QCOMPARE(labels, 1);
@@ -219,10 +216,7 @@ void ErrorDisplayTest::plainMessageBoxSize()
     QRect box, label;
     QString caption;
     QFont labelFont;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *shown = QApplication::activeModalWidget();
-        if (!shown)
-            return;
+    ModalAnswer answer(QStringLiteral("the plain message box"), QApplication::activeModalWidget, [&](QWidget *shown) {
         box = shown->frameGeometry();
         caption = shown->windowTitle();
         if (QLabel *text = shown->findChild<QLabel *>()) {
@@ -232,6 +226,7 @@ void ErrorDisplayTest::plainMessageBoxSize()
         shown->close();
     });
     showPlainMessage(message);
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
     QVERIFY(!label.isNull());
 
     const QFontMetrics metrics(labelFont);

@@ -2,6 +2,7 @@
 // menu tree, focus, the Font command, the selector's filling rules and the
 // start-up directory rule.
 
+#include "modal_answer.h"
 #include "test_support.h"
 
 #include "store/base_dir.h"
@@ -285,11 +286,9 @@ void MainWindowTest::fontCommand()
 
     bool answered = false;
     QFont shown;
-    connect(window_->FontDialog1, &FontDialog::opened, this, [&] {
-        QTimer::singleShot(0, this, [&] {
-            QDialog *dialog = window_->FontDialog1->activeDialog();
-            if (!dialog)
-                return;
+    ModalAnswer answer(
+        QStringLiteral("the Font dialog"), [this] { return window_->FontDialog1->activeDialog(); },
+        [&](QDialog *dialog) {
             if (auto *fonts = dialog->findChild<QFontDialog *>()) {
                 shown = fonts->currentFont();
                 fonts->setCurrentFont(chosen);
@@ -300,8 +299,8 @@ void MainWindowTest::fontCommand()
             else
                 dialog->reject();
         });
-    });
     window_->Font1->trigger();
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
     QVERIFY(answered);
     // The dialog starts from the pane's font as it is drawn.
     QCOMPARE(shown.family(), QFontInfo(before).family());

@@ -7,13 +7,13 @@
 #include "footswitch/serial_link.h"
 #include "footswitch/serial_link_testing.h"
 #include "store/base_dir.h"
+#include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -45,18 +45,15 @@ struct DialogSeen {
 };
 
 // Answers the dialog once it runs: notes what it shows, then chooses path.
-void answerOpenDialog(TForm1 &window, const QString &path, DialogSeen *seen)
+ModalAnswer answerOpenDialog(TForm1 &window, const QString &path, DialogSeen &seen)
 {
-    QTimer::singleShot(0, &window, [&window, path, seen] {
-        QFileDialog *dialog = window.OpenDialog1->activeDialog();
-        if (!dialog) {
-            answerOpenDialog(window, path, seen);
-            return;
-        }
-        *seen = {dialog->directory().absolutePath(), dialog->nameFilters(), dialog->selectedNameFilter()};
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    return ModalAnswer(
+        QStringLiteral("Add To Library's file dialog"), [&window] { return window.OpenDialog1->activeDialog(); },
+        [path, &seen](QFileDialog *dialog) {
+            seen = {dialog->directory().absolutePath(), dialog->nameFilters(), dialog->selectedNameFilter()};
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
 }
 
 } // namespace
@@ -172,8 +169,9 @@ void MenuEntryTest::filesGoWhereTheStartSays()
         TForm1 window;
         window.N2Sec1->trigger();
         DialogSeen seen;
-        answerOpenDialog(window, home.filePath("song.rtf"), &seen);
+        const ModalAnswer answer = answerOpenDialog(window, home.filePath("song.rtf"), seen);
         window.AddToLibrary1->trigger();
+        QVERIFY2(answer.answered(), qPrintable(answer.report()));
         QCOMPARE(seen.directory, fromMenu ? home.path() : start.path());
         QCOMPARE(seen.filters, QStringList({"text (*.txt)", "rich text (*.rtf)",
                                                 "songs with chords (*.cho *.chopro *.chordpro *.crd *.pro)", "all files (*)"}));

@@ -1,4 +1,5 @@
 #include "ui/mul_div.h"
+#include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "ui/layout_scaler.h"
 #include "ui/layout_scaler_testing.h"
@@ -12,7 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <climits>
@@ -289,22 +289,25 @@ private slots:
         // Arial at 20 points or Cancel.
         double shownPoints = 0;
         bool accept = true;
-        connect(window.FontDialog1, &FontDialog::opened, this, [&] {
-            QTimer::singleShot(0, &window, [&] {
-                QDialog *dialog = window.FontDialog1->activeDialog();
-                QVERIFY(dialog);
-                auto *fonts = dialog->findChild<QFontDialog *>(QStringLiteral("fonts"));
-                QVERIFY(fonts);
-                shownPoints = fonts->currentFont().pointSizeF();
-                if (!accept) {
-                    dialog->reject();
-                    return;
-                }
-                fonts->setCurrentFont(QFont(QStringLiteral("Arial"), 20));
-                dialog->accept();
-            });
-        });
-        window.Font1->trigger();
+        const auto runFontCommand = [&] {
+            ModalAnswer answer(
+                QStringLiteral("the Font dialog"), [&window] { return window.FontDialog1->activeDialog(); },
+                [&](QDialog *dialog) {
+                    auto *fonts = dialog->findChild<QFontDialog *>(QStringLiteral("fonts"));
+                    QVERIFY(fonts);
+                    shownPoints = fonts->currentFont().pointSizeF();
+                    if (!accept) {
+                        dialog->reject();
+                        return;
+                    }
+                    fonts->setCurrentFont(QFont(QStringLiteral("Arial"), 20));
+                    dialog->accept();
+                });
+            window.Font1->trigger();
+            return answer.answered() ? QString() : answer.report();
+        };
+        const QString miss = runFontCommand();
+        QVERIFY2(miss.isEmpty(), qPrintable(miss));
         QCOMPARE(fontPoints(window.RichEdit1->paneFont(), 96), 20);
 
         resizeOuter(window, {800, 480});
@@ -315,7 +318,8 @@ private slots:
 
         // The dialog starts from the scaled font; Cancel keeps it.
         accept = false;
-        window.Font1->trigger();
+        const QString cancelMiss = runFontCommand();
+        QVERIFY2(cancelMiss.isEmpty(), qPrintable(cancelMiss));
         QCOMPARE(shownPoints, 25.0);
         QCOMPARE(window.RichEdit1->paneFont().pixelSize(), 33);
     }

@@ -4,6 +4,7 @@
 #include "store/lyric_file.h"
 #include "store/settings.h"
 #include "store/song_library.h"
+#include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
@@ -58,26 +59,25 @@ void freshStart()
     setPortFailedForTesting(true);
 }
 
-// Answers the file-open dialog of Add To Library once it runs: a path to
-// choose, or a null array to cancel.
-// The file the dialog offered, when asked for, goes to *offered.
-void answerOpenDialog(TForm1 &window, const QByteArray &path, QString *offered = nullptr)
+// Runs Add To Library and answers its file-open dialog: a path to choose,
+// or a null array to cancel. The file the dialog offered, when asked for,
+// goes to *offered. Empty when the dialog was answered, else what went wrong.
+QString addToLibrary(TForm1 &window, const QByteArray &path, QString *offered = nullptr)
 {
-    QTimer::singleShot(0, &window, [&window, path, offered] {
-        QFileDialog *dialog = window.OpenDialog1->activeDialog();
-        if (!dialog) {
-            answerOpenDialog(window, path, offered);
-            return;
-        }
-        if (offered)
-            *offered = dialog->selectedFiles().value(0);
-        if (path.isNull()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(QFile::decodeName(path));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    const ModalAnswer answer(
+        QStringLiteral("Add To Library's file dialog"), [&window] { return window.OpenDialog1->activeDialog(); },
+        [path, offered](QFileDialog *dialog) {
+            if (offered)
+                *offered = dialog->selectedFiles().value(0);
+            if (path.isNull()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QFile::decodeName(path));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    window.AddToLibrary1->trigger();
+    return answer.answered() ? QString() : answer.report();
 }
 
 QString paneText(const TForm1 &window)
@@ -232,8 +232,8 @@ void TestSongLibrary::libraryFlow()
 
         // The same path twice gives two entries.
         for (int i = 0; i < 2; ++i) {
-            answerOpenDialog(window, b);
-            window.AddToLibrary1->trigger();
+            const QString miss = addToLibrary(window, b);
+            QVERIFY2(miss.isEmpty(), qPrintable(miss));
         }
         QCOMPARE(SongList, (Lines{a, b, b}));
         QCOMPARE(readBytes(dir.filePath("songlist.ini")), a + "\r\n" + b + "\r\n" + b + "\r\n");
@@ -245,8 +245,8 @@ void TestSongLibrary::libraryFlow()
 
         // A cancelled dialog changes nothing; it offers the file chosen last.
         QString offered;
-        answerOpenDialog(window, QByteArray(), &offered);
-        window.AddToLibrary1->trigger();
+        const QString cancelMiss = addToLibrary(window, QByteArray(), &offered);
+        QVERIFY2(cancelMiss.isEmpty(), qPrintable(cancelMiss));
         QCOMPARE(offered, QFile::decodeName(b));
         QCOMPARE(SongList, (Lines{a, b, b}));
         QCOMPARE(window.ComboBox1->count(), 3);
@@ -259,8 +259,8 @@ void TestSongLibrary::libraryFlow()
         QCOMPARE(readBytes(dir.filePath("cfg.cfg")), QByteArray("0\r\n3\r\n2\r\n"));
 
         // Adding later does not move the song restored at the next start.
-        answerOpenDialog(window, c);
-        window.AddToLibrary1->trigger();
+        const QString laterMiss = addToLibrary(window, c);
+        QVERIFY2(laterMiss.isEmpty(), qPrintable(laterMiss));
         QCOMPARE(paneText(window), QStringLiteral("song c\n"));
         QCOMPARE(messages.texts(), QStringList());
     }
@@ -303,8 +303,8 @@ void TestSongLibrary::loadedSongShowsFromItsStart()
     QCOMPARE(window.ComboBox1->currentIndex(), 1);
     QVERIFY(showsStart());
 
-    answerOpenDialog(window, QFile::encodeName(dir.filePath("c.txt")));
-    window.AddToLibrary1->trigger();
+    const QString miss = addToLibrary(window, QFile::encodeName(dir.filePath("c.txt")));
+    QVERIFY2(miss.isEmpty(), qPrintable(miss));
     QVERIFY(showsStart());
     QVERIFY(messages.messages.isEmpty());
 }
@@ -506,8 +506,8 @@ void TestSongLibrary::addToLibraryFailures()
     MessageRecorder messages;
     TForm1 window;
 
-    answerOpenDialog(window, added);
-    window.AddToLibrary1->trigger();
+    const QString miss = addToLibrary(window, added);
+    QVERIFY2(miss.isEmpty(), qPrintable(miss));
 
     QCOMPARE(messages.texts(), QStringList{errorDisplayText(QString::fromUtf8(inDir(dir, message.toUtf8())))});
     QCOMPARE(SongList, (Lines{a, added}));
@@ -536,8 +536,8 @@ void TestSongLibrary::addToLibraryThenSaveWritesTheAddedFile()
     QVERIFY(writeBytes(dir.filePath("cfg.cfg"), "0\r\n3\r\n0\r\n"));
     MessageRecorder messages;
     TForm1 window;
-    answerOpenDialog(window, b);
-    window.AddToLibrary1->trigger();
+    const QString miss = addToLibrary(window, b);
+    QVERIFY2(miss.isEmpty(), qPrintable(miss));
 
     QTextCursor cursor(window.RichEdit1->document());
     cursor.movePosition(QTextCursor::End);

@@ -3,6 +3,7 @@
 // Escape cancels the whole dialog and Enter accepts it, wherever the keyboard
 // focus sits inside it.
 
+#include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "platform/key_injection_x11.h"
 #include "ui/dialogs.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -181,10 +181,12 @@ void TestX11FontDialog::keysAnswerTheWholeDialog()
     chosen.setBold(true);
 
     bool focused = false, sent = false, closed = false, emptyShell = false;
-    connect(window_->FontDialog1, &FontDialog::opened, this, [&] {
-        QTimer::singleShot(0, this, [&] {
-            QDialog *dialog = window_->FontDialog1->activeDialog();
-            auto *fonts = dialog ? dialog->findChild<QFontDialog *>() : nullptr;
+    // The answer waits up to 5 s for the focus and 5 s for the key's effect,
+    // after activating the dialog under a window manager.
+    ModalAnswer answer(
+        QStringLiteral("the Font dialog"), [this] { return window_->FontDialog1->activeDialog(); },
+        [&](QDialog *dialog) {
+            auto *fonts = dialog->findChild<QFontDialog *>();
             if (!fonts)
                 return;
             if (activateWindowForTest(dialog)
@@ -199,17 +201,17 @@ void TestX11FontDialog::keysAnswerTheWholeDialog()
                     sent = clickKeyThroughXTest(enter ? returnKeysym : escapeKeysym);
             }
             closed = QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000);
-            if (!closed) {
+            if (!closed)
                 emptyShell = !fonts->isVisible();
-                dialog->reject();
-            }
-        });
-    });
+        },
+        30000);
     window_->Font1->trigger();
+    QVERIFY2(answer.opened(), qPrintable(answer.report()));
     QVERIFY2(focused, qPrintable(where));
     QVERIFY(sent);
     QVERIFY2(!emptyShell, "the font chooser closed and left the dialog open");
     QVERIFY2(closed, "the key did not close the dialog");
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
 
     const QFont after = pane->paneFont();
     if (enter) {

@@ -6,6 +6,7 @@
 
 #include "private_bus.h"
 #include "support/long_song.h"
+#include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
 #include "support/x11_keys.h"
@@ -31,7 +32,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -143,10 +143,8 @@ void X11GigTest::dialogsNeverSeeATurn()
     int turnedTo = -1;
     const auto answer = [&](QDialog *open) {
         activated = activateWindowForTest(open);
-        if (!activated) {
-            open->reject();
+        if (!activated)
             return;
-        }
         // Let the dialog settle (lists filled, focus placed) before looking.
         QTest::qWait(300);
         before = dialogState(open);
@@ -158,21 +156,21 @@ void X11GigTest::dialogsNeverSeeATurn()
         after = dialogState(open);
         open->reject();
     };
+    // The answer may wait 0.6 s and up to 5 s for the turn, after activating
+    // the dialog under the window manager.
+    constexpr int deadlineMs = 30000;
     if (dialog == QLatin1String("font")) {
-        connect(window_->FontDialog1, &FontDialog::opened, this,
-                [&] { QTimer::singleShot(0, this, [&] { answer(window_->FontDialog1->activeDialog()); }); });
+        ModalAnswer font(
+            QStringLiteral("the Font dialog"), [this] { return window_->FontDialog1->activeDialog(); }, answer, deadlineMs);
         window_->Font1->trigger();
+        QVERIFY2(font.opened(), qPrintable(font.report()));
         QCOMPARE(pane->paneFont(), fontBefore);
     } else {
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFileDialog *open = window_->OpenDialog1->activeDialog(); open && open->isVisible()) {
-                poll.stop();
-                answer(open);
-            }
-        });
-        poll.start(50);
+        ModalAnswer file(
+            QStringLiteral("Add To Library's file dialog"), [this] { return window_->OpenDialog1->activeDialog(); }, answer,
+            deadlineMs);
         window_->AddToLibrary1->trigger();
+        QVERIFY2(file.opened(), qPrintable(file.report()));
         QCOMPARE(readBytes(dir_->filePath("songlist.ini")), libraryBefore);
     }
     QVERIFY(activated);
@@ -195,16 +193,12 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
     QVERIFY(recorder.own(QStringLiteral("org.gnome.SessionManager")));
 
     bool held = false, closed = false;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *box = nullptr;
-        if (!QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000)
-            || !activateWindowForTest(box->window()))
+    ModalAnswer answer(QStringLiteral("the error display"), QApplication::activeModalWidget, [&](QWidget *box) {
+        if (!activateWindowForTest(box->window()))
             return;
         // About 1.5 s: the server repeats a held key after about 660 ms.
         held = holdKeyThroughXTest(EscapeKeysym, 1500);
         closed = !box->isVisible();
-        if (!closed)
-            box->close();
     });
     // A choice that cannot be loaded shows a message box: the selector names
     // a song the library no longer holds.
@@ -212,6 +206,7 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
     resetSongLibrary();
     window_->ComboBox1->selectIndex(0);
     emit window_->ComboBox1->activated(0);
+    QVERIFY2(answer.opened(), qPrintable(answer.report()));
     QVERIFY(held);
     QVERIFY2(closed, "Escape did not close the box");
     QTRY_VERIFY(window_->RichEdit1->hasFocus());

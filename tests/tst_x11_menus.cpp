@@ -6,6 +6,7 @@
 
 #include "footswitch/page_turn.h"
 #include "platform/session_requests.h"
+#include "support/modal_answer.h"
 #include "support/private_bus.h"
 #include "support/test_support.h"
 #include "support/x11_key_chord.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextDocument>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -154,16 +154,11 @@ void X11MenusTest::mnemonicsOpenTheirMenus()
         });
     // A dialog the command opens is answered with Cancel once it shows.
     QStringList dialogs;
-    QTimer answer;
-    answer.setInterval(50);
-    connect(&answer, &QTimer::timeout, this, [&dialogs] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            dialogs << modal->objectName();
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        }
+    ModalAnswer answer(QStringLiteral("a dialog of the command"), QApplication::activeModalWidget, [&dialogs](QWidget *modal) {
+        dialogs << modal->objectName();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
     });
-    answer.start();
 
     QVERIFY(press(chords));
     QMenu *menu = w.findChild<QMenu *>(opens);
@@ -178,6 +173,8 @@ void X11MenusTest::mnemonicsOpenTheirMenus()
         QTRY_COMPARE(dialogs, QStringList{"OpenDialog1"});
     if (opens == "Font1")
         QTRY_COMPARE(dialogs, QStringList{"FontDialog1"});
+    if (!dialogs.isEmpty())
+        QVERIFY2(answer.answered(), qPrintable(answer.report()));
     if (opens == "Help1")
         QVERIFY(w.RichEdit1->document()->toPlainText().startsWith(helpPageLines().constFirst()));
     if (opens == "Contact1")

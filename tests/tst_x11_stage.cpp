@@ -10,6 +10,7 @@
 #include "platform/message_boxes.h"
 #include "platform/port_resolver.h"
 #include "support/foreign_window.h"
+#include "support/modal_answer.h"
 #include "support/page_down_counter.h"
 #include "support/pty_switch.h"
 #include "support/test_support.h"
@@ -28,7 +29,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTimer>
 #include <QScreen>
 #include <QtMath>
 
@@ -85,37 +85,24 @@ bool makeReadOnlyForThisProcess(const QString &path)
     return ::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
-// Presses OK on the error display as the player does, with the Enter key,
-// once the box is up and has the keyboard; again if a press came too early.
-void answerErrorDisplay(int *shown, QWidget *answered = nullptr)
+// The modal box, once it is up and has the keyboard.
+QWidget *activeModalBox()
 {
-    QTimer::singleShot(100, [shown, answered] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box && answered)
-            return; // closed
-        if (!box || QApplication::activeWindow() != box) {
-            answerErrorDisplay(shown, answered);
-            return;
-        }
-        if (box != answered)
-            ++*shown;
-        clickKeyThroughXTest(XK_Return);
-        answerErrorDisplay(shown, box);
-    });
+    QWidget *box = QApplication::activeModalWidget();
+    return box && QApplication::activeWindow() == box ? box : nullptr;
 }
 
-// Answers the file-open dialog of Add To Library with a path once it runs.
-void answerOpenDialog(TForm1 &window, const QByteArray &path)
+// Presses OK on the error display as the player does, with the Enter key
+// while the box has the keyboard; again if a press came too early. Counts the
+// box in `shown`.
+void pressOkWithEnter(QWidget *box, int &shown)
 {
-    QTimer::singleShot(0, &window, [&window, path] {
-        QFileDialog *dialog = window.OpenDialog1->activeDialog();
-        if (!dialog) {
-            answerOpenDialog(window, path);
-            return;
-        }
-        dialog->selectFile(QFile::decodeName(path));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    ++shown;
+    for (int attempt = 0; attempt < 50 && box->isVisible(); ++attempt) {
+        if (QApplication::activeWindow() == box)
+            clickKeyThroughXTest(XK_Return);
+        QTest::qWaitFor([box] { return !box->isVisible(); }, 100);
+    }
 }
 
 } // namespace
@@ -308,9 +295,11 @@ void TestX11Stage::focusReturnsToThePaneAfterTheErrorDisplay()
     QTRY_VERIFY(selector->hasFocus());
 
     int boxes = 0;
-    answerErrorDisplay(&boxes);
+    ModalAnswer answer(QStringLiteral("the error display"), activeModalBox,
+                       [&boxes](QWidget *box) { pressOkWithEnter(box, boxes); });
     selector->setCurrentIndex(1);
     emit selector->activated(1);
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
     QCOMPARE(boxes, 1);
     QTRY_VERIFY(window_->RichEdit1->hasFocus());
     const QByteArray cfg = readBytes(work_->filePath("cfg.cfg"));
@@ -321,6 +310,7 @@ void TestX11Stage::focusReturnsToThePaneAfterTheErrorDisplay()
     QCOMPARE(selector->currentIndex(), 1);
     QCOMPARE(readBytes(work_->filePath("cfg.cfg")), cfg);
     QCOMPARE(boxes, 1);
+    QVERIFY2(answer.answered(), qPrintable(answer.report()));
 }
 
 void TestX11Stage::saveAfterAFailedLoadWritesNothing_data()
@@ -345,8 +335,14 @@ void TestX11Stage::saveAfterAFailedLoadWritesNothing()
         window_->ComboBox1->setCurrentIndex(1);
         emit window_->ComboBox1->activated(1);
     } else if (how == "add") {
-        answerOpenDialog(*window_, QFile::encodeName(b));
+        ModalAnswer answer(
+            QStringLiteral("Add To Library's file dialog"), [this] { return window_->OpenDialog1->activeDialog(); },
+            [&b](QFileDialog *dialog) {
+                dialog->selectFile(b);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
         window_->AddToLibrary1->trigger();
+        QVERIFY2(answer.answered(), qPrintable(answer.report()));
     } else {
         window_.reset();
         QVERIFY(writeBytes(work_->filePath("cfg.cfg"), "1\r\n1\r\n1\r\n"));
