@@ -52,8 +52,10 @@ if ((${#harnesses[@]} == 0)); then
     exit 1
 fi
 
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# ccache as the other builds use it.
+chordlamp_root="$root"
+. "$root/scripts/setup.sh"
+launcher=($(chordlamp_launcher))
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" \
     -DCHORDLAMP_FUZZ=ON -DCHORDLAMP_TESTS=OFF -DCHORDLAMP_BENCH=OFF >/dev/null
 ninja -C "$build" -j"$jobs" "${harnesses[@]}"

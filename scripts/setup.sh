@@ -48,9 +48,13 @@ chordlamp_configure_release() {
 }
 
 # The compiler launcher argument for cmake: ccache when it is installed.
+# Paths inside this clone are hashed relative to it, so a clone in another
+# folder is served from the same cache; the precompiled headers are cached
+# too (ccache needs these allowances for them: it then hashes the header
+# file's contents, not its time stamps).
 chordlamp_launcher() {
     if command -v ccache >/dev/null 2>&1; then
-        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+        echo "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$chordlamp_root;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
     fi
 }
 

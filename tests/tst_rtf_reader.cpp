@@ -589,7 +589,7 @@ void TestRtfReader::samples()
 {
     QFETCH(QString, file);
     QFETCH(QString, expected);
-    QFile input(QFINDTESTDATA("data/rtf/" + file));
+    QFile input(qEnvironmentVariable("CHORDLAMP_SOURCE_DIR") + QStringLiteral("/tests/data/rtf/") + file);
     QVERIFY2(input.open(QIODevice::ReadOnly), qPrintable(input.fileName()));
     QTextDocument document;
     RtfReader reader;
