@@ -179,6 +179,13 @@ bool PtySwitch::lineQuiet() const
     std::lock_guard lock(mutex_);
     if (master_ < 0)
         return true;
+    // A write on the program's side reaches this side through the kernel's
+    // tty buffer work, which a busy machine may run milliseconds later; until
+    // then no byte counts as unread here. Polling with nothing to read yet
+    // runs that work at once, so the count below includes every byte written.
+    pollfd master{master_, POLLIN, 0};
+    if (::poll(&master, 1, 0) > 0 && (master.revents & POLLIN))
+        return false;
     int unread = 0;
     if (ioctl(master_, FIONREAD, &unread) != 0)
         unread = 0;
