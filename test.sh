@@ -13,18 +13,24 @@ phase() {
 }
 phase "install what is missing, build in Release"
 # clang 14 and its sanitizer runtime build the fuzzing harnesses.
-chordlamp_setup "$build" $chordlamp_test_packages clang-14 libclang-rt-14-dev
+chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages clang-14 libclang-rt-14-dev
+chordlamp_configure_release "$build"
 
-# While the Release suite runs (much of it waits on timers and serial
-# lines), the sanitizer build and the fuzzing harnesses compile at the lowest
-# priority (the idle scheduling class: they run only when no test wants
-# the processor), so they never hold up a test.
+# From now on the sanitizer build and the fuzzing harnesses compile at the
+# lowest priority (the idle scheduling class: they run only when nothing else
+# wants the processor): in the gaps of the Release build, then while the
+# Release suite runs (much of it waits on timers and serial lines). They
+# never hold up the Release build or a test.
 background_log="$build/background-builds.log"
 (
     chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only &&
         chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only
 ) > "$background_log" 2>&1 &
 background=$!
+if ! cmake --build "$build" -j "$(nproc)"; then
+    wait "$background" || true
+    exit 1
+fi
 
 status=0
 phase "the suite in Release"
