@@ -16,16 +16,14 @@ phase "install what is missing, build in Release"
 chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages clang-14 libclang-rt-14-dev
 chordlamp_configure_release "$build"
 
-# From now on the sanitizer build and the fuzzing harnesses compile at the
-# lowest priority (the idle scheduling class: they run only when nothing else
-# wants the processor): in the gaps of the Release build, then while the
-# Release suite runs (much of it waits on timers and serial lines). They
-# never hold up the Release build or a test.
+# From now on the sanitizer build compiles at the lowest priority (the idle
+# scheduling class: it runs only when nothing else wants the processor): in
+# the gaps of the Release build, then while the Release suite runs (much of
+# it waits on timers and serial lines). The fuzzing harnesses compile the
+# same way after it, while the sanitizer suite runs. Neither holds up a build
+# or a test.
 background_log="$build/background-builds.log"
-(
-    chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only &&
-        chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only
-) > "$background_log" 2>&1 &
+chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/sanitize.sh" --build-only > "$background_log" 2>&1 &
 background=$!
 if ! cmake --build "$build" -j "$(nproc)"; then
     wait "$background" || true
@@ -39,16 +37,26 @@ phase "the suite in Release"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 3))" \
     --resource-spec-file "$build/processors.json" || status=1
-phase "waiting for the sanitizer and fuzzing builds"
-if ! wait "$background"; then
-    cat "$background_log" >&2
-    echo "test.sh: the sanitizer or fuzzing build failed" >&2
-    exit 1
-fi
+# Waits for a background build; shows its log and stops when it failed.
+finish_background() {
+    if ! wait "$background"; then
+        cat "$background_log" >&2
+        echo "test.sh: the $1 build failed" >&2
+        exit 1
+    fi
+}
+phase "waiting for the sanitizer build"
+finish_background sanitizer
+fuzz_log="$build/fuzz-build.log"
+chrt --idle 0 nice -n 19 "$chordlamp_root/scripts/fuzz.sh" --build-only > "$fuzz_log" 2>&1 &
+background=$!
+background_log="$fuzz_log"
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (the four-hour soak, already run above, is left out here for time).
 phase "the suite with the sanitizers"
 "$chordlamp_root/scripts/sanitize.sh" --no-build -LE soak || status=1
+phase "waiting for the fuzzing build"
+finish_background fuzzing
 # A short run of every fuzzing harness (the readers of lyric, settings and
 # library files, the RTF writer) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, side by side.
