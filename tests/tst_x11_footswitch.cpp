@@ -11,6 +11,7 @@
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -119,7 +120,10 @@ private slots:
     // Held down, the switch turns a page every switch delay plus one or two
     // ticks (D + 1 with an adapter that echoes within the end read's wait or
     // a tick held up until the echo is back, else D + 2), counted in ticks of
-    // the window's own timer; released, it turns no more.
+    // the window's own timer; released, it turns no more. A stall of the
+    // window's thread bunches two ticks up (the late one, then the next on
+    // time): the probe of the first may then go unanswered and the turn comes
+    // one tick later, D + 3, as it would on stage.
     void heldSwitchKeepsTurningUntilReleased()
     {
         openWindow(PtySwitch::Timing{});
@@ -128,7 +132,21 @@ private slots:
         // on each timeout, this count right after it.
         int ticks = 0;
         QList<int> turnTicks;
-        connect(window_->Timer1, &QTimer::timeout, this, [&] { ++ticks; });
+        // When each tick ran, in ms: tickTimes[n - 1] for tick n.
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> tickTimes;
+        connect(window_->Timer1, &QTimer::timeout, this, [&] {
+            ++ticks;
+            tickTimes.append(clock.elapsed());
+        });
+        // Two ticks of (from, to] less than half a period apart: a stall.
+        const auto bunched = [&](int from, int to) {
+            for (int n = std::max(from, 1) + 1; n <= to && n <= tickTimes.size(); ++n)
+                if (tickTimes.at(n - 1) - tickTimes.at(n - 2) < 50)
+                    return true;
+            return false;
+        };
         TurnTicks watch(ticks, turnTicks);
         window_->RichEdit1->installEventFilter(&watch);
         QTest::qWait(300);
@@ -144,8 +162,12 @@ private slots:
         QVERIFY2(turns >= 3 && turnTicks.size() == turns, qPrintable(seen));
         // The first within two ticks of the first probe's echo.
         QVERIFY2(turnTicks.first() - pressedAt <= 3, qPrintable(seen));
-        for (qsizetype i = 1; i < turnTicks.size(); ++i)
-            QVERIFY2(heldGapAllowed(turnTicks.at(i) - turnTicks.at(i - 1), SwitchDelayTicks), qPrintable(seen));
+        for (qsizetype i = 1; i < turnTicks.size(); ++i) {
+            const int gap = turnTicks.at(i) - turnTicks.at(i - 1);
+            QVERIFY2(heldGapAllowed(gap, SwitchDelayTicks)
+                         || (gap == SwitchDelayTicks + 3 && bunched(turnTicks.at(i - 1) - 1, turnTicks.at(i) + 1)),
+                     qPrintable(seen));
+        }
         // None left out before the release.
         QVERIFY2(releasedAt - turnTicks.last() <= SwitchDelayTicks + 2, qPrintable(seen));
         QTest::qWait(2'500);

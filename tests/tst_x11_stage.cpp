@@ -101,7 +101,8 @@ void pressOkWithEnter(QWidget *box, int &shown)
     for (int attempt = 0; attempt < 50 && box->isVisible(); ++attempt) {
         if (QApplication::activeWindow() == box)
             clickKeyThroughXTest(XK_Return);
-        QTest::qWaitFor([box] { return !box->isVisible(); }, 100);
+        if (QTest::qWaitFor([box] { return !box->isVisible(); }, 100))
+            break;
     }
 }
 
