@@ -56,7 +56,9 @@ fi
 chordlamp_root="$root"
 . "$root/scripts/setup.sh"
 launcher=($(chordlamp_launcher))
+# Files named relative to the clone, as in the sanitizer build.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$root=." \
     -DCHORDLAMP_FUZZ=ON -DCHORDLAMP_TESTS=OFF -DCHORDLAMP_BENCH=OFF >/dev/null
 ninja -C "$build" -j"$jobs" "${harnesses[@]}"
 ((build_only)) && exit 0

@@ -21,9 +21,11 @@ esac
 if [ "$step" != test ]; then
     chordlamp_install_missing $chordlamp_packages $chordlamp_test_packages
     # -O1 with line tables only: the reports keep their files and lines, and
-    # the build takes far less than at -O2 with full debug information.
+    # the build takes far less than at -O2 with full debug information. The
+    # files are named relative to the clone, so the compiler cache serves a
+    # clone in another folder (with debug information it hashes the folder).
     cmake -S "$chordlamp_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $(chordlamp_launcher) \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -ffile-prefix-map=$chordlamp_root=." $(chordlamp_launcher) \
         -DCHORDLAMP_SANITIZE=ON -DCHORDLAMP_BENCH=OFF >/dev/null
     cmake --build "$build" -j "$(nproc)"
 fi
