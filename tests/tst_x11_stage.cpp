@@ -13,6 +13,7 @@
 #include "support/modal_answer.h"
 #include "support/page_down_counter.h"
 #include "support/pty_switch.h"
+#include "support/switch_delay.h"
 #include "support/test_support.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_pane.h"
@@ -215,7 +216,7 @@ void TestX11Stage::pressTurnsThePaneWhateverHasTheFocus()
         QTRY_COMPARE_WITH_TIMEOUT(keys.presses, press + 1, 2000);
         QTRY_COMPARE(shownLines(window_->RichEdit1).top, before.last + 1);
         // The detector listens again once its switch delay is counted out.
-        QTRY_VERIFY_WITH_TIMEOUT(TicksSinceTurn >= SwitchDelayTicks, 5000);
+        QVERIFY(waitOutSwitchDelay(window_->Timer1, 0));
     }
     QCOMPARE(keys.presses, 3);
     QCOMPARE(keys.releases, 3);
