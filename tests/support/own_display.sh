@@ -7,8 +7,10 @@
 set -eu
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/chordlamp-display.XXXXXX")
 # Xvfb writes the number it chose, then a line break, once it accepts
-# connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/number" >/dev/null 2>&1 &
+# connections. -noreset: a test's helpers (the program, a screen grab, a key
+# tool) come and go, and a server that resets when its last client leaves
+# drops a client that connects during the reset.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/number" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
 tries=0

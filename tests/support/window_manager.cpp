@@ -22,7 +22,10 @@ bool PrivateDisplay::start(QSize screen)
 {
     stop();
     // Xvfb writes the display number it chose to the pipe's write end, the
-    // one descriptor of ours it inherits.
+    // one descriptor of ours it inherits. Without -noreset the server resets
+    // when its last client leaves, and a client connecting during the reset
+    // is dropped: the check below is such a last client, and the test's own
+    // connection follows it at once.
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -37,7 +40,7 @@ bool PrivateDisplay::start(QSize screen)
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         execlp("Xvfb", "Xvfb", "-displayfd", writeEnd.constData(), "-screen", "0", geometry.constData(), "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
+               "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
