@@ -283,6 +283,11 @@ void buildChordDocument(const Song &song, QTextDocument *document)
     document->setProperty(chordDocumentBuilding, false);
 }
 
+bool showsChordLines(const QTextDocument *document)
+{
+    return document->firstBlock().blockFormat().hasProperty(ChordProperty::LineKind);
+}
+
 QTextCharFormat withoutChords(QTextCharFormat format)
 {
     for (int property : {ChordProperty::Chords, ChordProperty::ChordId, ChordProperty::ChordCharacter,

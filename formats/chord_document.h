@@ -49,6 +49,10 @@ inline constexpr char chordDocumentBuilding[] = "chordlampChordBuilding";
 // text takes no font, size or colour of its own, so it shows in the view's.
 void buildChordDocument(const Song &song, QTextDocument *document);
 
+// True when the document is built as a chord document (its lines carry
+// their kind): what the pane draws chords for and the keeper follows.
+bool showsChordLines(const QTextDocument *document);
+
 // A character format without the chord properties: what the pane sets on a
 // chord's whole run to take the chord off. Text typed with it inside a run
 // is lyric text of that run.

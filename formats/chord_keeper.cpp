@@ -82,6 +82,12 @@ void ChordKeeper::contentsChange(int position, int removed, int added)
     edited_ = false;
     if (busy_ || document_->property(chordDocumentBuilding).toBool())
         return;
+    // A song without chords has none to keep, and only a build brings
+    // chords in (it takes note when it ends). Taking note would copy the
+    // whole text and walk every line at each change: each new font size a
+    // resize shows is such a change.
+    if (notes_.isEmpty() && !showsChordLines(document_))
+        return;
     if (!byPlayer) {
         takeNote();
         return;

@@ -493,14 +493,24 @@ void TestChords::keeper()
     QFETCH(int, remove);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    QTextDocument document;
-    new ChordKeeper(&document); // before the build: it takes note of builds
     const Song song = readChordPro(text);
-    buildChordDocument(song, &document);
-    QTextCursor cursor = cursorAt(document, block, at);
-    cursor.setPosition(cursor.position() + remove, QTextCursor::KeepAnchor);
-    cursor.insertText(typed);
-    QCOMPARE(chordDocumentText(&document, song), expected);
+    // As in the pane: the keeper is there from the start, and the song may
+    // come after a song without chords the player typed into, which the
+    // keeper leaves alone.
+    for (const bool afterPlainSong : {false, true}) {
+        QTextDocument document;
+        new ChordKeeper(&document); // before the build: it takes note of builds
+        if (afterPlainSong) {
+            buildChordDocument(song, &document);
+            document.setPlainText(u"A song without chords\n"_qs);
+            QTextCursor(&document).insertText(u"typed "_qs);
+        }
+        buildChordDocument(song, &document);
+        QTextCursor cursor = cursorAt(document, block, at);
+        cursor.setPosition(cursor.position() + remove, QTextCursor::KeepAnchor);
+        cursor.insertText(typed);
+        QCOMPARE(chordDocumentText(&document, song), expected);
+    }
 }
 
 void TestChords::keeperUndo()

@@ -57,7 +57,7 @@ LyricsPane::LyricsPane(QWidget *parent) : QTextEdit(parent)
 
 bool LyricsPane::showsChords() const
 {
-    return document()->firstBlock().blockFormat().hasProperty(ChordProperty::LineKind);
+    return showsChordLines(document());
 }
 
 void LyricsPane::contextMenuEvent(QContextMenuEvent *event)
