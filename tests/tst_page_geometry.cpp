@@ -7,7 +7,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -52,6 +54,7 @@ private slots:
     void songEndSkipsBlankLines();
     void lineGrid_data();
     void lineGrid();
+    void chordRoomBelongsToItsLine();
     void ownSizes_data();
     void ownSizes();
     void ownSizesLeaveModifiedAlone();
@@ -138,6 +141,43 @@ void PageGeometryTest::lineGrid()
     QCOMPARE(lineGridValue(song.lines, value, movedDown, song.top(29)), grid < 0 ? 0 : song.top(grid));
     // Never past the furthest the view may scroll.
     QCOMPARE(lineGridValue(song.lines, value, true, song.top(line)), song.top(line));
+}
+
+// Lines with chords have room above their text (a minimum line height):
+// the room is part of the line, so a page turn that puts the line on top
+// shows its chords too. Here the second paragraph has the room and wraps
+// into two lines, and the paragraphs around it have none.
+void PageGeometryTest::chordRoomBelongsToItsLine()
+{
+    QTextDocument document;
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(20);
+    document.setDefaultFont(font);
+    document.setPlainText(QStringLiteral("Before\nA line long enough to wrap at this width, twice over\nAfter"));
+    document.setTextWidth(300);
+    const QTextBlock chorded = document.findBlockByNumber(1);
+    QTextBlockFormat format = chorded.blockFormat();
+    format.setLineHeight(60, QTextBlockFormat::MinimumHeight);
+    QTextCursor(chorded).setBlockFormat(format);
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    layout->documentSize();
+
+    const std::vector<VisualLine> lines = visualLines(&document);
+    QCOMPARE(lines.size(), std::size_t(4));
+    QVERIFY(chorded.layout()->lineCount() == 2);
+    const qreal chordedTop = layout->blockBoundingRect(chorded).top();
+    const QTextLine first = chorded.layout()->lineAt(0);
+    const QTextLine second = chorded.layout()->lineAt(1);
+    // The first line starts at its paragraph's top, well above its text.
+    QCOMPARE(lines[1].top, int(std::floor(chordedTop)));
+    QVERIFY(chordedTop + first.y() - lines[1].top > 20);
+    // The second starts right below the first line's text.
+    QCOMPARE(lines[2].top, int(std::floor(chordedTop + first.y() + first.height())));
+    QVERIFY(chordedTop + second.y() - lines[2].top > 20);
+    // Lines without the room start at their text.
+    const QTextBlock after = document.findBlockByNumber(2);
+    QCOMPARE(lines[3].top, int(std::floor(layout->blockBoundingRect(after).top() + after.layout()->lineAt(0).y())));
+    QCOMPARE(lines[0].top, int(std::floor(document.begin().layout()->lineAt(0).y() + layout->blockBoundingRect(document.begin()).top())));
 }
 
 // Each row: a format's size (0: none), the scale it is shown at, the new

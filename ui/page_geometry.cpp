@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-qreal lineRoomAbove(const QTextBlock &block, int lineNumber)
+namespace {
+
+// The room above a line of a block with a minimum line height.
+qreal reservedRoomAbove(const QTextBlock &block, int lineNumber)
 {
     // A minimum line height puts a line's text at the foot of its height;
     // the room is what lies between the text and the line above it (the
     // block's top for its first line).
-    if (block.blockFormat().lineHeightType() != QTextBlockFormat::MinimumHeight)
-        return 0;
     const QTextLayout *blockLayout = block.layout();
     if (!blockLayout || lineNumber < 0 || lineNumber >= blockLayout->lineCount())
         return 0;
@@ -25,19 +27,53 @@ qreal lineRoomAbove(const QTextBlock &block, int lineNumber)
     return std::max<qreal>(0, line.y() - (above.y() + above.height()));
 }
 
+// Which of a document's block formats have a minimum line height, looked up
+// once per format: a walk over every line of a long song would otherwise
+// copy a block format at each line, at every page turn.
+class MinimumHeights
+{
+public:
+    bool of(const QTextBlock &block)
+    {
+        const int index = block.blockFormatIndex();
+        for (const auto &[known, minimum] : known_) {
+            if (known == index)
+                return minimum;
+        }
+        const bool minimum = block.blockFormat().lineHeightType() == QTextBlockFormat::MinimumHeight;
+        known_.emplace_back(index, minimum);
+        return minimum;
+    }
+
+private:
+    std::vector<std::pair<int, bool>> known_;
+};
+
+} // namespace
+
+qreal lineRoomAbove(const QTextBlock &block, int lineNumber)
+{
+    if (block.blockFormat().lineHeightType() != QTextBlockFormat::MinimumHeight)
+        return 0;
+    return reservedRoomAbove(block, lineNumber);
+}
+
 std::vector<VisualLine> visualLines(QTextDocument *document)
 {
     std::vector<VisualLine> lines;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
+    MinimumHeights minimumHeights;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QTextLayout *blockLayout = block.layout();
         if (!block.isVisible() || !blockLayout)
             continue;
         const qreal blockTop = layout->blockBoundingRect(block).top();
+        const bool reserved = minimumHeights.of(block);
         for (int i = 0; i < blockLayout->lineCount(); ++i) {
             const QTextLine line = blockLayout->lineAt(i);
             const qreal text = blockTop + line.y();
-            lines.push_back({block, i, int(std::floor(text - lineRoomAbove(block, i))), int(std::ceil(text + line.height()))});
+            const qreal room = reserved ? reservedRoomAbove(block, i) : 0;
+            lines.push_back({block, i, int(std::floor(text - room)), int(std::ceil(text + line.height()))});
         }
     }
     std::stable_sort(lines.begin(), lines.end(),
