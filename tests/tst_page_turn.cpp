@@ -11,6 +11,7 @@
 #include "support/scripted_line.h"
 #include "support/scripted_stage.h"
 #include "support/switch_delay.h"
+#include "support/switch_step.h"
 #include "support/test_support.h"
 #include "ui/lyrics_pane.h"
 #include "ui/main_window.h"
@@ -426,9 +427,7 @@ private slots:
         QVERIFY(waitOutSwitchDelay(window.Timer1, 2));
 
         for (int i = 1; i <= 3; ++i) {
-            pty.press();
-            QTest::qWait(200);
-            pty.release();
+            QVERIFY(stepOnSwitch(pty, 200));
             QTRY_COMPARE_WITH_TIMEOUT(keys.presses, noiseTurns + i, 1'000);
             QVERIFY(waitOutSwitchDelay(window.Timer1, 3));
             QCOMPARE(keys.presses, noiseTurns + i);

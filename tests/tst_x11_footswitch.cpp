@@ -6,6 +6,7 @@
 #include "support/press_rules.h"
 #include "support/pty_switch.h"
 #include "support/switch_delay.h"
+#include "support/switch_step.h"
 #include "support/test_support.h"
 #include "support/x11_keys.h"
 #include "ui/lyrics_pane.h"
@@ -76,9 +77,10 @@ private slots:
         setComDeviceOverride(std::nullopt);
     }
 
-    // Short steps at random moments, each long enough to catch one whole
-    // probe: each turns exactly one page, whether the adapter hands the echo
-    // back before the tick's end read gives up or 16 ms later.
+    // Short steps (130 to 220 ms) at random moments, each held until one
+    // whole probe has come back: each turns exactly one page, whether the
+    // adapter hands the echo back before the tick's end read gives up or
+    // 16 ms later.
     void eachShortPressTurnsOnePage_data()
     {
         QTest::addColumn<int>("firstByteUs");
@@ -104,7 +106,7 @@ private slots:
         for (int i = 0; i < Steps; ++i) {
             const int before = bar->value();
             QTest::qWait(random.bounded(100));
-            step(random.bounded(130, 221));
+            QVERIFY(stepOnSwitch(*pty_, random.bounded(130, 221)));
             QTRY_COMPARE_WITH_TIMEOUT(keys_.presses, i + 1, 1'000);
             QTRY_VERIFY(bar->value() > before);
             // Out of the delay again before the next step; no second turn.
@@ -193,13 +195,6 @@ private:
         QTRY_VERIFY(window_->RichEdit1->hasFocus());
         window_->RichEdit1->installEventFilter(&keys_);
         QCOMPARE(recorder_.texts(), QStringList());
-    }
-
-    void step(int ms)
-    {
-        pty_->press();
-        QTest::qWait(ms);
-        pty_->release();
     }
 
     std::unique_ptr<TempWorkDir> work_;

@@ -13,6 +13,7 @@
 #include "support/modal_answer.h"
 #include "support/page_down_counter.h"
 #include "support/pty_switch.h"
+#include "support/switch_step.h"
 #include "support/switch_delay.h"
 #include "support/test_support.h"
 #include "ui/dialogs.h"
@@ -145,12 +146,8 @@ private:
     // COM1 on the pty switch, 1 s delay and the first song; the window shown,
     // active, the pane with the focus.
     void openWindow(const QString &songFolder);
-    void pressSwitch()
-    {
-        pty_->press();
-        QTest::qWait(250);
-        pty_->release();
-    }
+    // One step of 250 ms; false when no probe came back through it.
+    [[nodiscard]] bool pressSwitch() { return stepOnSwitch(*pty_, 250); }
 
     std::unique_ptr<TempWorkDir> work_;
     std::unique_ptr<MessageRecorder> recorder_;
@@ -212,7 +209,7 @@ void TestX11Stage::pressTurnsThePaneWhateverHasTheFocus()
 
     for (int press = 0; press < 3; ++press) {
         const Shown before = shownLines(window_->RichEdit1);
-        pressSwitch();
+        QVERIFY(pressSwitch());
         QTRY_COMPARE_WITH_TIMEOUT(keys.presses, press + 1, 2000);
         QTRY_COMPARE(shownLines(window_->RichEdit1).top, before.last + 1);
         // The detector listens again once its switch delay is counted out.
@@ -240,7 +237,7 @@ void TestX11Stage::pressGoesToAnotherActiveWindow()
     PageDownCounter keys;
     window_->RichEdit1->installEventFilter(&keys);
 
-    pressSwitch();
+    QVERIFY(pressSwitch());
     QTRY_COMPARE_WITH_TIMEOUT(elsewhere.pageDownPresses(), 1, 2000);
     QTRY_COMPARE(elsewhere.pageDownReleases(), 1);
     QCOMPARE(keys.presses, 0);
@@ -307,7 +304,7 @@ void TestX11Stage::focusReturnsToThePaneAfterTheErrorDisplay()
     const QByteArray cfg = readBytes(work_->filePath("cfg.cfg"));
     QCOMPARE(cfg, QByteArray("1\r\n1\r\n1\r\n"));
 
-    pressSwitch();
+    QVERIFY(pressSwitch());
     QTest::qWait(500);
     QCOMPARE(selector->currentIndex(), 1);
     QCOMPARE(readBytes(work_->filePath("cfg.cfg")), cfg);
@@ -398,7 +395,7 @@ void TestX11Stage::readOnlyStartFolder()
     QTRY_VERIFY(window_->RichEdit1->hasFocus());
 
     const Shown before = shownLines(window_->RichEdit1);
-    pressSwitch();
+    QVERIFY(pressSwitch());
     QTRY_COMPARE_WITH_TIMEOUT(shownLines(window_->RichEdit1).top, before.last + 1, 2000);
     QCOMPARE(window_->ComboBox1->currentIndex(), 1);
 

@@ -151,6 +151,31 @@ std::vector<PtySwitch::Echo> PtySwitch::echoes() const
     return echoes_;
 }
 
+bool PtySwitch::wholeProbeInLastPress() const
+{
+    std::lock_guard lock(mutex_);
+    const int last = int(std::count_if(edges_.begin(), edges_.end(), [](const Edge &edge) { return edge.closing; })) - 1;
+    if (last < 0)
+        return false;
+    // Bytes come back in the order they were sent: a probe is a digit and
+    // the next four bytes the program sent, all back whole in this press.
+    int run = 0;
+    qint64 next = -1;
+    for (const Echo &echo : echoes_) {
+        const bool whole = echo.press == last && !echo.garbled && !echo.extra;
+        if (whole && echo.byte >= '1' && echo.byte <= '9')
+            run = 1;
+        else if (whole && echo.byte == '^' && run > 0 && echo.position == next)
+            ++run;
+        else
+            run = 0;
+        next = echo.position + 1;
+        if (run == 5)
+            return true;
+    }
+    return false;
+}
+
 bool PtySwitch::lineSettings(termios &settings) const
 {
     return slave_ >= 0 && tcgetattr(slave_, &settings) == 0;

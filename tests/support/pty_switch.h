@@ -89,6 +89,10 @@ public:
     QByteArray echoed() const;
     // Every byte echoed back so far, with its times.
     std::vector<Echo> echoes() const;
+    // True when a whole probe (a digit and the four '^' behind it, each
+    // byte crossing the closed contact unharmed) has come back during the
+    // latest press.
+    bool wholeProbeInLastPress() const;
     // The terminal attributes the device has now, as the program left them;
     // false when they cannot be read.
     bool lineSettings(termios &settings) const;
