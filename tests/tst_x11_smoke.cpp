@@ -48,6 +48,7 @@ void X11SmokeTest::startProgram(QProcess &program, const QStringList &shotArgume
     program.start(executable_, {});
     QVERIFY(program.waitForStarted());
     QProcess finder;
+    finder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     finder.start(windowShot_, QStringList{"--title", "Chordlamp V1.0", "--timeout", "60"} + shotArguments);
     QVERIFY(finder.waitForFinished(90000));
     const QString found = QString::fromUtf8(finder.readAllStandardOutput());

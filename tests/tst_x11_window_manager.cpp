@@ -438,6 +438,7 @@ private slots:
 
         // window-shot prints "window X Y WIDTH HEIGHT", the client area on the screen.
         QProcess finder;
+        finder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         finder.start(windowShot, {QStringLiteral("--title"), QStringLiteral("Chordlamp V1.0"), QStringLiteral("--timeout"), QStringLiteral("60")});
         QVERIFY(finder.waitForFinished(90000));
         QCOMPARE(finder.exitCode(), 0);

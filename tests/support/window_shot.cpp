@@ -4,7 +4,8 @@
 //
 //   window-shot --title "Chordlamp V1.0" [--out shot.png] [--timeout 30] [--close]
 //
-// Exit status: 0 found (and saved), 1 not found in time, 2 usage or X error.
+// Exit status: 0 found (and saved), 1 not found in time, 2 usage, no display
+// or no screenshot saved.
 
 #include <QByteArray>
 #include <QImage>
@@ -23,6 +24,16 @@
 #include <thread>
 
 namespace {
+
+// Other clients' windows come and go while the tree is walked (a window
+// manager's own, a program's menus and boxes). A window destroyed between
+// XQueryTree and the next request gives BadWindow, and Xlib's default
+// handler would end this program with status 1, the same as "not found".
+// The failed request returns 0 and the window is passed over instead.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 Window findWindow(Display *display, Window parent, const QByteArray &title, int depth)
 {
@@ -111,19 +122,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "window-shot: no X display or no title\n");
         return 2;
     }
+    XSetErrorHandler(ignoreXErrors);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     Window window = 0;
-    while (!(window = findWindow(display, DefaultRootWindow(display), title, 2))) {
+    XWindowAttributes attributes;
+    for (;;) {
+        window = findWindow(display, DefaultRootWindow(display), title, 2);
+        if (window) {
+            // Give the window time to paint its first frame; a window that
+            // was closed meanwhile is looked for again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             std::fprintf(stderr, "window-shot: no window \"%s\" within %.0f s\n", title.constData(), timeout);
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // Give the window time to paint its first frame.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
     Window child = 0;
     int x = 0, y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
