@@ -7,8 +7,33 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
+
+namespace {
+
+// A process that closes its serial port on a pty whose master is already gone
+// frees the pty's number as it closes the device, and deletes its lock file
+// ("LCK..pts_N", in the first of these folders Qt's serial port may write)
+// just after. The next pty made, in any process, gets that number first, and
+// opened while the lock file is still there, it fails as locked. The file
+// goes within moments: a new pty waits for it, for up to five seconds.
+void waitForLockOfEarlierOwner(const QString &devicePath)
+{
+    const QString name = QStringLiteral("LCK..") + devicePath.mid(int(qstrlen("/dev/"))).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QStringList folders{QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+                              QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const QString &folder : folders) {
+        while (QFile::exists(folder + QLatin1Char('/') + name) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
 
 PtySwitch::PtySwitch() : PtySwitch(Timing{}) {}
 
@@ -20,6 +45,7 @@ PtySwitch::PtySwitch(Timing timing) : timing_(timing)
         return;
     }
     path_ = QString::fromLocal8Bit(name);
+    waitForLockOfEarlierOwner(path_);
     // Raw on both sides: no line discipline may echo or rewrite the bytes.
     termios raw{};
     if (tcgetattr(slave_, &raw) == 0) {
