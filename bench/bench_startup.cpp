@@ -193,13 +193,6 @@ Sample launch(Display *display, const Subject &subject)
     return sample;
 }
 
-// A window can vanish between finding and reading it; such errors are not fatal.
-int ignoreXErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -25,16 +25,6 @@
 
 namespace {
 
-// Other clients' windows come and go while the tree is walked (a window
-// manager's own, a program's menus and boxes). A window destroyed between
-// XQueryTree and the next request gives BadWindow, and Xlib's default
-// handler would end this program with status 1, the same as "not found".
-// The failed request returns 0 and the window is passed over instead.
-int ignoreXErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
 Window findWindow(Display *display, Window parent, const QByteArray &title, int depth)
 {
     Window root = 0, parentOut = 0, *children = nullptr;
@@ -122,6 +112,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "window-shot: no X display or no title\n");
         return 2;
     }
+    // Other clients' windows (a window manager's own, a program's menus and
+    // boxes) come and go while the tree is walked; Xlib's default handler
+    // would end this program with status 1, the same as "not found".
     XSetErrorHandler(ignoreXErrors);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     Window window = 0;

@@ -27,3 +27,12 @@ inline QByteArray x11WindowName(Display *display, Window window)
     }
     return name;
 }
+
+// An X error handler for a program that walks other clients' windows. A
+// window destroyed between XQueryTree and the next request about it gives
+// BadWindow, and Xlib's default handler would end the program. With this one
+// the failed request returns 0 and the window is passed over.
+inline int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
