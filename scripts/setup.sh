@@ -11,10 +11,12 @@ chordlamp_packages="$chordlamp_build_packages xvfb xauth fonts-liberation dbus-d
 
 # What the tests need beyond the build: the desktop file checks, two real
 # window managers with different title bars and a tool that maximises from a
-# test, a headless Wayland compositor with Qt's Wayland client plugin, and
-# what builds the Debian package and checks it (lintian, man for the manual
-# page), and a second RTF reader that reads the songs Chordlamp saves.
-chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl weston qt6-wayland $chordlamp_package_packages lintian man-db unrtf"
+# test, the X server's own settings tool (xset: its screen saver, which the
+# program must keep off), a headless Wayland compositor with Qt's Wayland
+# client plugin, and what builds the Debian package and checks it (lintian,
+# man for the manual page), and a second RTF reader that reads the songs
+# Chordlamp saves.
+chordlamp_test_packages="desktop-file-utils appstream metacity openbox wmctrl x11-xserver-utils weston qt6-wayland $chordlamp_package_packages lintian man-db unrtf"
 
 chordlamp_install_missing() {
     missing=""
