@@ -51,8 +51,7 @@ ModalAnswer answerOpenDialog(TForm1 &window, const QString &path, DialogSeen &se
         QStringLiteral("Add To Library's file dialog"), [&window] { return window.OpenDialog1->activeDialog(); },
         [path, &seen](QFileDialog *dialog) {
             seen = {dialog->directory().absolutePath(), dialog->nameFilters(), dialog->selectedNameFilter()};
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+            chooseInFileDialog(dialog, path);
         });
 }
 

@@ -73,8 +73,7 @@ QString addToLibrary(TForm1 &window, const QByteArray &path, QString *offered = 
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(QFile::decodeName(path));
-            QMetaObject::invokeMethod(dialog, "accept");
+            chooseInFileDialog(dialog, QFile::decodeName(path));
         });
     window.AddToLibrary1->trigger();
     return answer.answered() ? QString() : answer.report();

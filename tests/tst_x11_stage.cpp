@@ -336,10 +336,7 @@ void TestX11Stage::saveAfterAFailedLoadWritesNothing()
     } else if (how == "add") {
         ModalAnswer answer(
             QStringLiteral("Add To Library's file dialog"), [this] { return window_->OpenDialog1->activeDialog(); },
-            [&b](QFileDialog *dialog) {
-                dialog->selectFile(b);
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
+            [&b](QFileDialog *dialog) { chooseInFileDialog(dialog, b); });
         window_->AddToLibrary1->trigger();
         QVERIFY2(answer.answered(), qPrintable(answer.report()));
     } else {

@@ -1,7 +1,10 @@
 #include "modal_answer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -181,4 +184,16 @@ bool ModalAnswer::timedOut() const
 QString ModalAnswer::report() const
 {
     return watch_->report();
+}
+
+void chooseInFileDialog(QFileDialog *dialog, const QString &path)
+{
+    // The list and the detail view share one selection.
+    if (auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        list->clearSelection();
+    if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        field->setText(path);
+    else
+        dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <type_traits>
 
+class QFileDialog;
+
 // Answers one modal window a test expects, and never leaves the test waiting
 // on it. Armed before the action that opens the window, it looks for the
 // window every few milliseconds (the window's own event loop runs its timer),
@@ -65,3 +67,12 @@ private:
     // const ModalAnswer may still record what happens.
     std::unique_ptr<Watch> watch_;
 };
+
+// Chooses `path` in an open file dialog as a player does, and accepts: the
+// path goes into the file name field, and nothing stays picked in the list.
+// QFileDialog::selectFile leaves that field alone while it has the keyboard
+// focus (a player typing there), which the dialog gives it at some moment
+// after it shows, and a file picked in the list (the one the dialog offered)
+// outweighs the field: either way the dialog answered with the file it
+// offered instead of `path`.
+void chooseInFileDialog(QFileDialog *dialog, const QString &path);
