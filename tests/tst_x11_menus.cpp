@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextDocument>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +30,40 @@
 
 using Chords = QList<QList<unsigned long>>;
 Q_DECLARE_METATYPE(Chords)
+
+namespace {
+
+// Holds the program up on each Escape the X server gives a menu or the menu
+// bar, as a loaded computer does, while it lives.
+class BusyOnMenuEscape : public QObject
+{
+public:
+    explicit BusyOnMenuEscape(int milliseconds) : milliseconds_(milliseconds)
+    {
+        if (milliseconds_ > 0)
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && (qobject_cast<QMenu *>(watched) || qobject_cast<QMenuBar *>(watched))) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // One press passes the menu and its parents: one hold-up each.
+            if (key->key() == Qt::Key_Escape && key->timestamp() != 0 && key->timestamp() != heldUpAt_) {
+                heldUpAt_ = key->timestamp();
+                QThread::msleep(milliseconds_);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int milliseconds_;
+    quint64 heldUpAt_ = 0;
+};
+
+} // namespace
 
 class X11MenusTest : public QObject
 {
@@ -46,8 +81,9 @@ private slots:
     void escapeInAMenuNeverReachesThePane();
 
 private:
-    // Sends each chord through XTest, one after another.
-    bool press(const Chords &chords);
+    // Sends each chord through XTest, one after another, each let go of
+    // releaseAfterMs after its press (none: at once).
+    bool press(const Chords &chords, int releaseAfterMs = 0);
     // The log-off and power-off requests that reached the private bus.
     QStringList sessionCalls();
 
@@ -59,13 +95,13 @@ private:
     std::unique_ptr<CallRecorder> recorder_;
 };
 
-bool X11MenusTest::press(const Chords &chords)
+bool X11MenusTest::press(const Chords &chords, int releaseAfterMs)
 {
     for (const QList<unsigned long> &chord : chords) {
         bool sent = false;
         switch (chord.size()) {
-        case 1: sent = pressChordThroughXTest({chord[0]}); break;
-        case 2: sent = pressChordThroughXTest({chord[0], chord[1]}); break;
+        case 1: sent = pressChordThroughXTest({chord[0]}, releaseAfterMs); break;
+        case 2: sent = pressChordThroughXTest({chord[0], chord[1]}, releaseAfterMs); break;
         default: return false;
         }
         if (!sent)
@@ -210,13 +246,23 @@ void X11MenusTest::keyboardChoosesTheSwitchDelay()
 void X11MenusTest::escapeInAMenuNeverReachesThePane_data()
 {
     QTest::addColumn<Chords>("chords");
-    QTest::newRow("nominal: Alt+D, Escape") << Chords{{XK_Alt_L, XK_d}, {XK_Escape}};
-    QTest::newRow("nominal: Alt+C, Escape") << Chords{{XK_Alt_L, XK_c}, {XK_Escape}};
-    QTest::newRow("nominal: F10, along the bar into Switch Delay, Escape")
-        << Chords{{XK_F10}, {XK_Right}, {XK_Right}, {XK_Right}, {XK_Right}, {XK_Down}, {XK_Escape}};
-    QTest::newRow("nominal: F10, Escape") << Chords{{XK_F10}, {XK_Escape}};
-    QTest::newRow("nominal: F10, F10 gives the keyboard back") << Chords{{XK_F10}, {XK_F10}};
-    QTest::newRow("nominal: Alt alone, Escape") << Chords{{XK_Alt_L}, {XK_Escape}};
+    QTest::addColumn<bool>("busy");
+    const QList<QPair<const char *, Chords>> ways = {
+        {"Alt+D, Escape", {{XK_Alt_L, XK_d}, {XK_Escape}}},
+        {"Alt+C, Escape", {{XK_Alt_L, XK_c}, {XK_Escape}}},
+        {"F10, along the bar into Switch Delay, Escape",
+         {{XK_F10}, {XK_Right}, {XK_Right}, {XK_Right}, {XK_Right}, {XK_Down}, {XK_Escape}}},
+        {"F10, Escape", {{XK_F10}, {XK_Escape}}},
+        {"F10, F10 gives the keyboard back", {{XK_F10}, {XK_F10}}},
+        {"Alt alone, Escape", {{XK_Alt_L}, {XK_Escape}}},
+    };
+    // Each key released at once; and on a busy computer, still closing the
+    // menu when the player's finger lets go: the release then goes to a
+    // menu already put away.
+    for (const auto &[name, chords] : ways) {
+        QTest::addRow("nominal: %s", name) << chords << false;
+        QTest::addRow("robustness: %s, the computer busy as the finger lets go", name) << chords << true;
+    }
 }
 
 // One Escape closes the menu and gives the keyboard back to the pane (where
@@ -225,14 +271,21 @@ void X11MenusTest::escapeInAMenuNeverReachesThePane_data()
 void X11MenusTest::escapeInAMenuNeverReachesThePane()
 {
     QFETCH(Chords, chords);
-    QVERIFY(press(chords));
+    QFETCH(bool, busy);
+    // A player's finger is down some 80 ms; the busy computer takes 150 ms
+    // over each Escape a menu or the menu bar is given.
+    const int releaseAfterMs = busy ? 80 : 0;
+    {
+        BusyOnMenuEscape slow(busy ? 150 : 0);
+        QVERIFY(press(chords, releaseAfterMs));
+    }
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(sessionCalls(), QStringList());
     // Back in the pane: the menu bar holds the keyboard no longer.
     QTRY_COMPARE(QApplication::focusWidget(), window_->RichEdit1);
     QVERIFY(!window_->MainMenu1->activeAction());
 
-    QVERIFY(press({{XK_Escape}}));
+    QVERIFY(press({{XK_Escape}}, releaseAfterMs));
     QTRY_VERIFY(sessionCalls().size() >= 2);
 }
 

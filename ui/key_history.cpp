@@ -40,6 +40,7 @@ bool KeyHistory::eventFilter(QObject *watched, QEvent *event)
         // Keys released while another program had the keyboard never reach
         // us: nothing counts as held any more.
         down_.clear();
+        server_.forgetDownKeys();
         break;
     default:
         break;
@@ -68,8 +69,14 @@ void KeyHistory::note(const QKeyEvent *event, bool press)
         releasedAt_[key] = at;
         return;
     }
-    const bool sameMoment = at != 0 && releasedAt_.contains(key) && at - releasedAt_.value(key) <= SameMomentMs;
-    fresh_[key] = !event->isAutoRepeat() && !down_.value(key, false) && !sameMoment;
+    bool wasDown = down_.value(key, false);
+    quint64 releasedAt = releasedAt_.value(key, 0);
+    if (const auto before = server_.beforePress(event->nativeScanCode(), at)) {
+        wasDown = before->down;
+        releasedAt = before->releasedAt;
+    }
+    const bool sameMoment = releasedAt != 0 && at >= releasedAt && at - releasedAt <= SameMomentMs;
+    fresh_[key] = !event->isAutoRepeat() && !wasDown && !sameMoment;
     down_[key] = true;
     pressedAt_[key] = at;
 }

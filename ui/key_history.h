@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11_key_events.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -12,7 +14,9 @@ class QKeyEvent;
 // time stamp; and a key pressed in one window (a message box that closes on
 // it) sends its repeats to the next. A press is fresh only when it is not
 // flagged, the key was up before it, and it does not follow the key's release
-// at the same moment.
+// at the same moment. On X11 "before it" is what the server sent: the
+// release of a key whose press closed a menu or a box never reaches a
+// widget, and the key would seem held until its next release.
 class KeyHistory : public QObject
 {
     Q_OBJECT
@@ -34,4 +38,5 @@ private:
     QHash<int, quint64> pressedAt_;
     QHash<int, quint64> releasedAt_;
     QHash<int, bool> fresh_;
+    X11KeyEvents server_;
 };

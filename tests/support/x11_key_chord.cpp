@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-bool pressChordThroughXTest(std::initializer_list<unsigned long> keysyms)
+bool pressChordThroughXTest(std::initializer_list<unsigned long> keysyms, int releaseAfterMs)
 {
     Display *display = applicationXDisplay();
     if (!display)
@@ -24,8 +24,13 @@ bool pressChordThroughXTest(std::initializer_list<unsigned long> keysyms)
     }
     for (KeyCode code : codes)
         XTestFakeKeyEvent(display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    // XTest's delay holds back the first release (and so the ones queued
+    // behind it) in the server.
+    unsigned long delay = releaseAfterMs > 0 ? static_cast<unsigned long>(releaseAfterMs) : CurrentTime;
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        XTestFakeKeyEvent(display, *code, False, delay);
+        delay = CurrentTime;
+    }
     XFlush(display);
     return true;
 }
