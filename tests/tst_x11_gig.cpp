@@ -6,9 +6,11 @@
 
 #include "private_bus.h"
 #include "support/long_song.h"
+#include "support/busy_on_key.h"
 #include "support/modal_answer.h"
 #include "support/test_support.h"
 #include "support/window_manager.h"
+#include "support/x11_key_chord.h"
 #include "support/x11_keys.h"
 
 #include "footswitch/page_turn.h"
@@ -68,6 +70,8 @@ private slots:
     void dialogsNeverSeeATurn_data();
     void dialogsNeverSeeATurn();
     void heldEscapeOnAMessageBoxEndsNothing();
+    void escapeThatAnswersABoxLeavesTheNextOneFresh_data();
+    void escapeThatAnswersABoxLeavesTheNextOneFresh();
     void screenStaysOn();
 
 private:
@@ -216,6 +220,47 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
 
     // The control: a fresh Escape in the pane asks for both.
     QVERIFY(holdKeyThroughXTest(EscapeKeysym, 50));
+    QTRY_COMPARE(recorder.calls.size(), 2);
+}
+
+void X11GigTest::escapeThatAnswersABoxLeavesTheNextOneFresh_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("nominal: released at once") << false;
+    QTest::newRow("robustness: the computer busy as the finger lets go") << true;
+}
+
+// The player answers a message box with one Escape, as a finger does (down
+// some 80 ms). The box closes on the press; the release goes to a box that
+// is gone when the computer was still busy closing it. The next Escape, in
+// the pane, is a fresh one: it asks for the log-off and the power-off.
+void X11GigTest::escapeThatAnswersABoxLeavesTheNextOneFresh()
+{
+    QFETCH(bool, busy);
+    CallRecorder recorder(bus_.address(), QStringLiteral("escapeRecorder"));
+    QVERIFY(recorder.own(QStringLiteral("org.freedesktop.login1")));
+    QVERIFY(recorder.own(QStringLiteral("org.gnome.SessionManager")));
+
+    bool pressed = false;
+    ModalAnswer answer(QStringLiteral("the error display"), QApplication::activeModalWidget, [&](QWidget *box) {
+        if (activateWindowForTest(box->window()) && pressChordThroughXTest({EscapeKeysym}, busy ? 80 : 0))
+            pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+    });
+    {
+        const BusyOnKey slow(Qt::Key_Escape, busy ? 150 : 0, [](QObject *widget) { return qobject_cast<QMessageBox *>(widget); });
+        window_->ComboBox1->replaceItems({QByteArray("/nonexistent/song.txt")});
+        resetSongLibrary();
+        window_->ComboBox1->selectIndex(0);
+        emit window_->ComboBox1->activated(0);
+        QVERIFY2(answer.answered(), qPrintable(answer.report()));
+    }
+    QVERIFY(pressed);
+    QTRY_VERIFY(window_->RichEdit1->hasFocus());
+    QTest::qWait(300);
+    QVERIFY(requestsSettled());
+    QCOMPARE(recorder.calls.size(), 0);
+
+    QVERIFY(pressChordThroughXTest({EscapeKeysym}, busy ? 80 : 0));
     QTRY_COMPARE(recorder.calls.size(), 2);
 }
 

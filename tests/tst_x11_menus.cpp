@@ -6,6 +6,7 @@
 
 #include "footswitch/page_turn.h"
 #include "platform/session_requests.h"
+#include "support/busy_on_key.h"
 #include "support/modal_answer.h"
 #include "support/private_bus.h"
 #include "support/test_support.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextDocument>
-#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -30,40 +30,6 @@
 
 using Chords = QList<QList<unsigned long>>;
 Q_DECLARE_METATYPE(Chords)
-
-namespace {
-
-// Holds the program up on each Escape the X server gives a menu or the menu
-// bar, as a loaded computer does, while it lives.
-class BusyOnMenuEscape : public QObject
-{
-public:
-    explicit BusyOnMenuEscape(int milliseconds) : milliseconds_(milliseconds)
-    {
-        if (milliseconds_ > 0)
-            qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && (qobject_cast<QMenu *>(watched) || qobject_cast<QMenuBar *>(watched))) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            // One press passes the menu and its parents: one hold-up each.
-            if (key->key() == Qt::Key_Escape && key->timestamp() != 0 && key->timestamp() != heldUpAt_) {
-                heldUpAt_ = key->timestamp();
-                QThread::msleep(milliseconds_);
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int milliseconds_;
-    quint64 heldUpAt_ = 0;
-};
-
-} // namespace
 
 class X11MenusTest : public QObject
 {
@@ -276,7 +242,9 @@ void X11MenusTest::escapeInAMenuNeverReachesThePane()
     // over each Escape a menu or the menu bar is given.
     const int releaseAfterMs = busy ? 80 : 0;
     {
-        BusyOnMenuEscape slow(busy ? 150 : 0);
+        const BusyOnKey slow(Qt::Key_Escape, busy ? 150 : 0, [](QObject *widget) {
+            return qobject_cast<QMenu *>(widget) || qobject_cast<QMenuBar *>(widget);
+        });
         QVERIFY(press(chords, releaseAfterMs));
     }
     QVERIFY(!QApplication::activePopupWidget());
