@@ -77,6 +77,8 @@ private slots:
 private:
     // Waits until the program's session requests have reached the bus.
     bool requestsSettled();
+    // Chooses a song that cannot be loaded, which shows a message box.
+    void showLoadError();
 
     PrivateBus bus_;
     WindowManager manager_;
@@ -117,6 +119,15 @@ void X11GigTest::cleanup()
 {
     window_.reset();
     dir_.reset();
+}
+
+void X11GigTest::showLoadError()
+{
+    // The selector names a song the library no longer holds.
+    window_->ComboBox1->replaceItems({QByteArray("/nonexistent/song.txt")});
+    resetSongLibrary();
+    window_->ComboBox1->selectIndex(0);
+    emit window_->ComboBox1->activated(0);
 }
 
 bool X11GigTest::requestsSettled()
@@ -204,12 +215,7 @@ void X11GigTest::heldEscapeOnAMessageBoxEndsNothing()
         held = holdKeyThroughXTest(EscapeKeysym, 1500);
         closed = !box->isVisible();
     });
-    // A choice that cannot be loaded shows a message box: the selector names
-    // a song the library no longer holds.
-    window_->ComboBox1->replaceItems({QByteArray("/nonexistent/song.txt")});
-    resetSongLibrary();
-    window_->ComboBox1->selectIndex(0);
-    emit window_->ComboBox1->activated(0);
+    showLoadError();
     QVERIFY2(answer.opened(), qPrintable(answer.report()));
     QVERIFY(held);
     QVERIFY2(closed, "Escape did not close the box");
@@ -248,10 +254,7 @@ void X11GigTest::escapeThatAnswersABoxLeavesTheNextOneFresh()
     });
     {
         const BusyOnKey slow(Qt::Key_Escape, busy ? 150 : 0, [](QObject *widget) { return qobject_cast<QMessageBox *>(widget); });
-        window_->ComboBox1->replaceItems({QByteArray("/nonexistent/song.txt")});
-        resetSongLibrary();
-        window_->ComboBox1->selectIndex(0);
-        emit window_->ComboBox1->activated(0);
+        showLoadError();
         QVERIFY2(answer.answered(), qPrintable(answer.report()));
     }
     QVERIFY(pressed);
