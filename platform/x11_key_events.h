@@ -7,11 +7,11 @@
 
 // The key presses and releases the X server sends the application, in the
 // order it sends them, to whichever of its windows they go. Qt drops a key
-// event for a window it has already put away: a menu or a message box that
-// closes on a key's press takes the release with it when the release comes
-// later, as a player's always does. The events the widgets see then miss
-// that release; this record does not. It watches while it lives, and sees
-// nothing when the application is not on X11.
+// event for a window it has already put away: when a key's press closes a
+// menu or a message box and the computer is still busy with that as the
+// finger lets go, the server sends the release to that window, and the
+// widgets never see it. This record does. It watches while it lives, and
+// sees nothing when the application is not on X11.
 class X11KeyEvents
 {
 public:
