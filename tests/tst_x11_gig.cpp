@@ -1,8 +1,9 @@
 // A gig under a real window manager (metacity) on an X display of the test's
 // own: the foot switch's page turn reaches the pane and never a dialog of
-// ours, Escape held to answer a message box ends nothing, and the screen
-// stays on (the desktop is asked over a private bus; the X server's own
-// saver stays off).
+// ours, Escape held to answer a message box ends nothing while the next
+// fresh one ends the gig, a held key pedal turns at the foot switch's pace,
+// and the screen stays on (the desktop is asked over a private bus; the X
+// server's own saver stays off).
 
 #include "private_bus.h"
 #include "support/long_song.h"
@@ -42,6 +43,7 @@
 namespace {
 
 constexpr unsigned long EscapeKeysym = 0xff1b;
+constexpr unsigned long PageDownKeysym = 0xff56;
 
 // What a dialog shows the player: the current item of every list and the
 // text of every field in it.
@@ -72,6 +74,7 @@ private slots:
     void heldEscapeOnAMessageBoxEndsNothing();
     void escapeThatAnswersABoxLeavesTheNextOneFresh_data();
     void escapeThatAnswersABoxLeavesTheNextOneFresh();
+    void heldPageDownIsPaced();
     void screenStaysOn();
 
 private:
@@ -265,6 +268,20 @@ void X11GigTest::escapeThatAnswersABoxLeavesTheNextOneFresh()
 
     QVERIFY(pressChordThroughXTest({EscapeKeysym}, busy ? 80 : 0));
     QTRY_COMPARE(recorder.calls.size(), 2);
+}
+
+// A key pedal (a pedal that types Page Down) held down for 2.5 s, switch
+// delay 1 s: the server repeats the key some 40 times, yet the pane turns
+// once at the press and then at most once more per switch delay, as the foot
+// switch held down does.
+void X11GigTest::heldPageDownIsPaced()
+{
+    QSignalSpy turns(window_->RichEdit1, &LyricsPane::pageTurned);
+    QVERIFY(holdKeyThroughXTest(PageDownKeysym, 2500));
+    QTest::qWait(300);
+    QVERIFY2(turns.size() >= 2 && turns.size() <= 4, qPrintable(QString::number(turns.size())));
+    for (const QList<QVariant> &turn : turns)
+        QCOMPARE(turn.at(0).toBool(), true);
 }
 
 // The desktop is asked to keep the screen on, with the program's name and a
